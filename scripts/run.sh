@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the updater in Release and starts it,
+# passing on its arguments. Without a display it runs under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRAVA_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release --target Veltrava -j"$(nproc)"
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "No display found: starting the updater under Xvfb (a virtual display)."
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" build/release/Veltrava "$@"
+fi
+exec build/release/Veltrava "$@"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "transfer/InterfaceBaseClass.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+/**
+    A transport for tests: keeps every Tx whole with the time it arrived, can
+    act as having no open output, can make its Tx slow, and counts how often
+    its component was enabled and disabled.
+*/
+class RecordingTransport : public InterfaceBaseClass
+{
+public:
+    struct Record
+    {
+        std::vector<uint8_t> bytes;
+        uint32_t counterMs = 0;     // juce::Time::getMillisecondCounter() on entry
+        double hiResMs = 0.0;       // juce::Time::getMillisecondCounterHiRes() on entry
+    };
+
+    RecordingTransport();
+    ~RecordingTransport() override;
+
+    // InterfaceBaseClass
+    unsigned long Rx (void* buffer, unsigned long length) override;
+    int Tx (const void* data, unsigned long length) override;
+    bool IsConnected() override;
+    int getHeight() override { return 50; }
+    void setOutputDevice (int id) override;
+    void setInputDevice (int) override {}
+
+    /** When false, Tx records nothing and reports that no output was open. */
+    void setHasOutput (bool);
+
+    /** Makes Tx number `index` (0-based) take `ms` milliseconds before it returns. */
+    void setSlowTx (size_t index, int ms);
+
+    /** Called on the worker thread after each recorded Tx, with its 0-based index. */
+    void setOnTx (std::function<void (size_t)> callback);
+
+    std::vector<Record> getRecords() const;
+    size_t getCount() const;
+    size_t getRefusedCount() const;
+
+    /** Blocks until at least n messages were recorded, or the timeout ran out. */
+    bool waitForCount (size_t n, int timeoutMs) const;
+
+    /** Disable / enable calls seen (from any thread). */
+    int getDisableCount() const;
+    int getEnableCount() const;
+
+    /** All recorded messages, back to back. */
+    std::vector<uint8_t> concatenated() const;
+
+protected:
+    void enablementChanged() override;
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<Record> records;
+    size_t refused = 0;
+    bool hasOutput = true;
+    size_t slowIndex = SIZE_MAX;
+    int slowMs = 0;
+    std::function<void (size_t)> onTx;
+    int disables = 0, enables = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingTransport)
+};

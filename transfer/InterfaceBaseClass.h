@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    The transport: at once the on-screen control with which a device is chosen
+    and the byte channel to and from that device.
+
+    Devices are numbered by their 1-based position in the transport's list;
+    0 names no device. Tx is called on the upload engine's worker thread, every
+    other operation on the message thread. A transport sends a change message
+    whenever a device may have been opened or closed.
+*/
+class InterfaceBaseClass : public juce::Component,
+                           public juce::ChangeBroadcaster
+{
+public:
+    /** Results of Tx. */
+    enum TxResult
+    {
+        txSent     = 0,     ///< the message went, whole, to an open output
+        txNoOutput = -1     ///< no output was open: nothing was sent
+    };
+
+    InterfaceBaseClass() = default;
+    ~InterfaceBaseClass() override = default;
+
+    /** Copies up to length received bytes, oldest first; returns the count. Never waits. */
+    virtual unsigned long Rx (void* buffer, unsigned long length) = 0;
+
+    /** Sends the bytes unchanged, as one message, on the open output, at once.
+        Returns txSent when they went to an open output, txNoOutput when none was open.
+        Called on the worker thread; adds no pause of its own. */
+    virtual int Tx (const void* data, unsigned long length) = 0;
+
+    /** True when the devices a transfer needs are open. */
+    virtual bool IsConnected() = 0;
+
+    /** The height the transport's controls need (not the component's current height). */
+    virtual int getHeight() = 0;
+
+    /** Selects an output (or input) by number, as if the user had picked it. */
+    virtual void setOutputDevice (int id) = 0;
+    virtual void setInputDevice (int id) = 0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InterfaceBaseClass)
+};

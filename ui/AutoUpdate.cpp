@@ -1,0 +1,3 @@
+#include "ui/AutoUpdate.h"
+
+bool autoupdate = false;
