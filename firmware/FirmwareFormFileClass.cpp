@@ -1,0 +1,162 @@
+#include "firmware/FirmwareFormFileClass.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    const char* const fallbackLine = "\n The application will use the build-in firmware version.";
+
+    void tellUser (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, title, message, {}, nullptr);
+    }
+
+    /** Closes a descriptor when it goes out of scope. */
+    struct FileDescriptor
+    {
+        explicit FileDescriptor (int d) : fd (d) {}
+        ~FileDescriptor() { if (fd >= 0) ::close (fd); }
+        FileDescriptor (const FileDescriptor&) = delete;
+        FileDescriptor& operator= (const FileDescriptor&) = delete;
+        const int fd;
+    };
+}
+
+FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path)
+    : FirmwareBaseClass ({}, {}, 0)
+{
+    const auto file = resolve (path);
+
+    if (! file.existsAsFile())
+    {
+        outcome = Outcome::notFound;
+        tellUser ("File " + path + " not found",
+                  juce::String ("A firmware file was specified, but it could not be found.") + fallbackLine);
+        return;
+    }
+
+    juce::String reason;
+    outcome = read (file, reason);
+
+    switch (outcome)
+    {
+        case Outcome::loaded:
+        case Outcome::empty:
+            product = file.getFileNameWithoutExtension();
+            break;
+
+        case Outcome::tooLarge:
+            tellUser ("File " + path + " is too large",
+                      "A firmware file was specified, but it is larger than "
+                        + juce::String (maxFileSize / (1024 * 1024)) + " MB, so it cannot be a firmware image."
+                        + fallbackLine);
+            break;
+
+        case Outcome::notAFile:
+        case Outcome::unreadable:
+            tellUser ("File " + path + " could not be read",
+                      "A firmware file was specified, but it could not be read (" + reason + ")."
+                        + fallbackLine);
+            break;
+
+        case Outcome::notFound:
+            break;
+    }
+}
+
+FirmwareFormFileClass::~FirmwareFormFileClass()
+{
+    // The bytes go first, then the base's strings.
+    codePtr = nullptr;
+    size = 0;
+    fileData.reset();
+}
+
+juce::File FirmwareFormFileClass::resolve (const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+
+    // getChildFile takes an absolute path (or one starting with a tilde) as it is.
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& file, juce::String& reason)
+{
+    // Opened without blocking, so that a pipe or a device named here cannot
+    // hang the program; what was opened is then checked, not the name.
+    const FileDescriptor d (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+
+    if (d.fd < 0)
+    {
+        reason = std::strerror (errno);
+        return Outcome::unreadable;
+    }
+
+    struct stat info {};
+
+    if (::fstat (d.fd, &info) != 0)
+    {
+        reason = std::strerror (errno);
+        return Outcome::unreadable;
+    }
+
+    if (! S_ISREG (info.st_mode))
+    {
+        reason = "it is not a regular file";
+        return Outcome::notAFile;
+    }
+
+    const int64_t length = static_cast<int64_t> (info.st_size);
+
+    if (length > maxFileSize)
+        return Outcome::tooLarge;
+
+    fileData = std::make_unique<juce::MemoryBlock>();
+
+    if (length == 0)
+        return Outcome::empty;
+
+    fileData->setSize (static_cast<size_t> (length));
+    auto* dest = static_cast<char*> (fileData->getData());
+    int64_t got = 0;
+
+    while (got < length)
+    {
+        const auto n = ::read (d.fd, dest + got, static_cast<size_t> (length - got));
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n < 0)
+        {
+            reason = std::strerror (errno);
+            break;
+        }
+
+        if (n == 0)
+        {
+            reason = "it became shorter while it was read";
+            break;
+        }
+
+        got += n;
+    }
+
+    if (got != length)
+    {
+        // Never claim bytes that were not read.
+        fileData.reset();
+        return Outcome::unreadable;
+    }
+
+    codePtr = static_cast<const uint8_t*> (fileData->getData());
+    size = static_cast<uint64_t> (length);
+    return Outcome::loaded;
+}

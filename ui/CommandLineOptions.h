@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    What the command line asks for. The command line is one string, the
+    program's arguments each followed by a space, trimmed; an argument with a
+    space in it arrives enclosed in double quotes.
+
+    - "--file" (a whole word, any case): the rest of the line after its first
+      occurrence, trimmed, is the path of an image file. A path enclosed whole
+      in one pair of double quotes loses them.
+    - "--autoupdate" (a whole word, any case): the unattended mode.
+    - "--outputid N" and "--inputid N" (first occurrence, any case, read only in
+      the unattended mode): N is a decimal integer after optional white space
+      and sign; 0, a negative number or no number give output 1.
+*/
+class CommandLineOptions
+{
+public:
+    bool fileNamed = false;
+    juce::String path;
+    bool autoupdate = false;
+    int outputNumber = 1;
+    int inputNumber = 0;
+
+    static CommandLineOptions parse (const juce::String& commandLine);
+
+    /** The decimal integer at the start of text: white space skipped, an optional
+        sign, the digits up to the first other character; 0 without digits.
+        Values beyond the int range saturate. */
+    static int readNumber (const juce::String& text);
+
+    /** path without the one pair of double quotes that encloses it whole, if any. */
+    static juce::String unquote (const juce::String& path);
+};
