@@ -41,6 +41,9 @@ public:
     static const char* const noOutputText;
 
 protected:
+    // A subclass that overrides these must stop the worker in its own
+    // destructor: the worker calls them until it has returned.
+
     /** The pause owed after a message, from the image's pacing flag.
         Called on the worker thread after each send. */
     virtual uint32_t pauseFor (unsigned long messageLength);

@@ -32,6 +32,10 @@ namespace
         ProbedProtocol (RecordingTransport* t, FirmwareBaseClass* f, int pauseMs = -1)
             : BasicSysexProtocolClass (t, f), transport (*t), fixedPause (pauseMs) {}
 
+        // The worker calls the overrides below: it must be gone before this
+        // part of the object is.
+        ~ProbedProtocol() override { stopThread (2000); }
+
         std::vector<int> sleepsAfterMessage() const
         {
             const juce::ScopedLock sl (lock);
