@@ -25,42 +25,89 @@ namespace
              + ((double) u.ru_utime.tv_usec + (double) u.ru_stime.tv_usec) / 1e6;
     }
 
-    bool runOnce (bool fullSpeed)
+    /** One transfer at one pace, started and watched from the message thread. */
+    struct Run
     {
-        const auto bytes = MemoryImage::makeMessages (MemoryImage::builtInShape());
-        MemoryImage image (bytes);
-        image.setFullSpeed (fullSpeed ? 1 : 0);
+        explicit Run (bool fast)
+            : fullSpeed (fast),
+              bytes (MemoryImage::makeMessages (MemoryImage::builtInShape())),
+              image (bytes),
+              protocol (&transport, &image)
+        {
+            image.setFullSpeed (fullSpeed ? 1 : 0);
 
+            for (auto len : MemoryImage::builtInShape())
+                bound += BasicSysexProtocolClass::pauseAfter ((unsigned long) len, fullSpeed);
+        }
+
+        void start()
+        {
+            cpuBefore = cpuSeconds();
+            t0 = juce::Time::getMillisecondCounterHiRes();
+            protocol.Upload();
+        }
+
+        bool finished() const { return ! protocol.isThreadRunning(); }
+
+        bool report()
+        {
+            const double elapsed = juce::Time::getMillisecondCounterHiRes() - t0;
+            const double cpu = (cpuSeconds() - cpuBefore) * 1000.0;
+            const bool whole = transport.concatenated() == bytes
+                            && protocol.getProgressText() == "Update completed";
+
+            std::printf ("%-10s measured %9.1f ms  lower bound %8.0f ms  ratio %.4f  cpu %7.1f ms (%.3f %% of one core)%s\n",
+                         fullSpeed ? "full speed" : "normal",
+                         elapsed, bound, elapsed / bound, cpu, 100.0 * cpu / elapsed,
+                         whole ? "" : "  TRANSFER INCOMPLETE");
+            std::fflush (stdout);
+            return whole;
+        }
+
+        const bool fullSpeed;
+        std::vector<uint8_t> bytes;
+        MemoryImage image;
         RecordingTransport transport;
-        BasicSysexProtocolClass protocol (&transport, &image);
+        BasicSysexProtocolClass protocol;   // declared last: stopped and deleted first
+        double bound = 0.0, t0 = 0.0, cpuBefore = 0.0;
+    };
 
-        double bound = 0.0;
-        for (auto len : MemoryImage::builtInShape())
-            bound += BasicSysexProtocolClass::pauseAfter ((unsigned long) len, fullSpeed);
+    /** Runs the paces one after the other inside JUCE's own blocking message
+        loop, as the application does, then ends the loop. */
+    struct Driver : juce::Timer
+    {
+        explicit Driver (std::vector<bool> paces) : todo (std::move (paces)) { next(); }
 
-        const double cpuBefore = cpuSeconds();
-        const double t0 = juce::Time::getMillisecondCounterHiRes();
+        void next()
+        {
+            if (current != nullptr)
+                ok = current->report() && ok;
 
-        protocol.Upload();
+            current.reset();
 
-        // The message thread runs its loop as the application's would, so that
-        // the worker's waits for the message-thread lock are real.
-        while (protocol.isThreadRunning())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            if (todo.empty())
+            {
+                stopTimer();
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+                return;
+            }
 
-        const double elapsed = juce::Time::getMillisecondCounterHiRes() - t0;
-        const double cpu = (cpuSeconds() - cpuBefore) * 1000.0;
+            current = std::make_unique<Run> (todo.front());
+            todo.erase (todo.begin());
+            current->start();
+            startTimer (50);
+        }
 
-        const bool whole = transport.concatenated() == bytes
-                        && protocol.getProgressText() == "Update completed";
+        void timerCallback() override
+        {
+            if (current != nullptr && current->finished())
+                next();
+        }
 
-        std::printf ("%-10s measured %9.1f ms  lower bound %8.0f ms  ratio %.4f  cpu %7.1f ms (%.3f %% of one core)%s\n",
-                     fullSpeed ? "full speed" : "normal",
-                     elapsed, bound, elapsed / bound, cpu, 100.0 * cpu / elapsed,
-                     whole ? "" : "  TRANSFER INCOMPLETE");
-        std::fflush (stdout);
-        return whole;
-    }
+        std::vector<bool> todo;
+        std::unique_ptr<Run> current;
+        bool ok = true;
+    };
 
     juce::JUCEApplicationBase* noApplication() { return nullptr; }
 }
@@ -72,10 +119,8 @@ int main (int argc, char** argv)
 
     const bool fastOnly = argc > 1 && std::strcmp (argv[1], "--fast") == 0;
 
-    bool ok = runOnce (true);
+    Driver driver (fastOnly ? std::vector<bool> { true } : std::vector<bool> { true, false });
+    juce::MessageManager::getInstance()->runDispatchLoop();
 
-    if (! fastOnly)
-        ok = runOnce (false) && ok;
-
-    return ok ? 0 : 1;
+    return driver.ok ? 0 : 1;
 }
