@@ -1,0 +1,190 @@
+#include "firmware/FirmwareFormFileClass.h"
+#include "support/ModalBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    const juce::String fallback = "\n The application will use the build-in firmware version.";
+
+    class FirmwareFile : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            dir = juce::File::createTempFile ("images");
+            ASSERT_TRUE (dir.createDirectory());
+        }
+
+        void TearDown() override
+        {
+            dir.deleteRecursively();
+        }
+
+        juce::File write (const juce::String& name, const std::vector<uint8_t>& bytes)
+        {
+            auto f = dir.getChildFile (name);
+            // replaceWithData deletes the file when given no bytes.
+            EXPECT_TRUE (bytes.empty() ? f.create().wasOk() : f.replaceWithData (bytes.data(), bytes.size()));
+            return f;
+        }
+
+        juce::File dir;
+        ModalBoxes boxes;
+    };
+}
+
+TEST_F (FirmwareFile, ReadsTheWholeFileAndNamesTheProductAfterIt)
+{
+    const std::vector<uint8_t> bytes { 0xF0, 0x01, 0x02, 0xF7, 0xF0, 0xF7 };
+
+    const std::pair<const char*, const char*> names[] = {
+        { "Veltrava.v2.syx", "Veltrava.v2" },
+        { "plain",           "plain" },
+        { ".hidden",         ".hidden" },
+        { "a.b",             "a" },
+    };
+
+    for (auto [fileName, product] : names)
+    {
+        SCOPED_TRACE (fileName);
+        const auto f = write (fileName, bytes);
+        FirmwareFormFileClass image (f.getFullPathName());
+
+        EXPECT_EQ (image.getOutcome(), FirmwareFormFileClass::Outcome::loaded);
+        EXPECT_EQ (image.getProduct(), product);
+        EXPECT_EQ (image.getVersion(), "");
+        EXPECT_EQ (image.getRevision(), 0);
+        EXPECT_EQ (image.getFullSpeed(), 0);
+        ASSERT_EQ (image.getSize(), bytes.size());
+        ASSERT_NE (image.getCodePtr(), nullptr);
+        EXPECT_EQ (std::vector<uint8_t> (image.getCodePtr(), image.getCodePtr() + image.getSize()), bytes);
+    }
+
+    EXPECT_TRUE (boxes.seen().empty());
+}
+
+TEST_F (FirmwareFile, MissingFilesShowTheNotFoundBox)
+{
+    const juce::String missing = dir.getChildFile ("nope.syx").getFullPathName();
+
+    const std::pair<juce::String, juce::String> paths[] = {
+        { missing,                 "File " + missing + " not found" },
+        { "",                      "File  not found" },
+        { dir.getFullPathName(),   "File " + dir.getFullPathName() + " not found" },
+    };
+
+    for (auto& [path, title] : paths)
+    {
+        FirmwareFormFileClass image (path);
+        EXPECT_EQ (image.getCodePtr(), nullptr);
+        EXPECT_EQ (image.getSize(), 0u);
+        EXPECT_EQ (image.getProduct(), "");
+        EXPECT_EQ (image.getOutcome(), FirmwareFormFileClass::Outcome::notFound);
+    }
+
+    ASSERT_EQ (boxes.seen().size(), 3u);
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& b = boxes.seen()[i];
+        EXPECT_EQ (b.title, paths[i].second);
+        EXPECT_EQ (b.message, "A firmware file was specified, but it could not be found." + fallback);
+        EXPECT_EQ (b.icon, juce::MessageBoxIconType::NoIcon);
+        EXPECT_EQ (b.buttons.size(), 1);
+    }
+}
+
+TEST_F (FirmwareFile, RelativePathIsResolvedButShownAsPassed)
+{
+    write ("rel.syx", { 0xF0, 0xF7 });
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (dir.setAsCurrentWorkingDirectory());
+
+    {
+        FirmwareFormFileClass found ("rel.syx");
+        EXPECT_EQ (found.getSize(), 2u);
+        EXPECT_EQ (found.getProduct(), "rel");
+
+        FirmwareFormFileClass missing ("sub/missing.syx");
+        EXPECT_EQ (missing.getCodePtr(), nullptr);
+    }
+
+    previous.setAsCurrentWorkingDirectory();
+    ASSERT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (boxes.seen()[0].title, "File sub/missing.syx not found");
+}
+
+TEST_F (FirmwareFile, EmptyFileHasNoBytesAndNoBox)
+{
+    const auto f = write ("empty.syx", {});
+    FirmwareFormFileClass image (f.getFullPathName());
+
+    EXPECT_EQ (image.getCodePtr(), nullptr);
+    EXPECT_EQ (image.getSize(), 0u);
+    EXPECT_EQ (image.getProduct(), "empty");
+    EXPECT_EQ (image.getOutcome(), FirmwareFormFileClass::Outcome::empty);
+    EXPECT_TRUE (boxes.seen().empty());
+}
+
+TEST_F (FirmwareFile, FilesThatCannotBeReadWholeNeverBecomeTheImage)
+{
+    const auto fifo = dir.getChildFile ("pipe.syx");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto sparse = dir.getChildFile ("huge.syx");
+    {
+        juce::FileOutputStream out (sparse);
+        ASSERT_TRUE (out.openedOk());
+    }
+    ASSERT_EQ (::truncate (sparse.getFullPathName().toRawUTF8(), (off_t) 3 << 30), 0);   // 3 GiB, sparse
+
+    const struct { juce::String path; FirmwareFormFileClass::Outcome outcome; const char* titleEnd; } cases[] = {
+        { fifo.getFullPathName(),   FirmwareFormFileClass::Outcome::notAFile, " could not be read" },
+        { "/dev/zero",              FirmwareFormFileClass::Outcome::notAFile, " could not be read" },
+        { sparse.getFullPathName(), FirmwareFormFileClass::Outcome::tooLarge, " is too large" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        FirmwareFormFileClass image (c.path);   // must not block or read gigabytes
+        EXPECT_EQ (image.getOutcome(), c.outcome);
+        EXPECT_EQ (image.getCodePtr(), nullptr);
+        EXPECT_EQ (image.getSize(), 0u);
+    }
+
+    ASSERT_EQ (boxes.seen().size(), 3u);
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (boxes.seen()[i].title, "File " + cases[i].path + cases[i].titleEnd);
+        EXPECT_TRUE (boxes.seen()[i].message.endsWith (fallback));
+    }
+}
+
+TEST_F (FirmwareFile, UnreadableFileShowsWhy)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their permissions";
+
+    const auto f = write ("locked.syx", { 0xF0, 0xF7 });
+    ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), 0), 0);
+
+    FirmwareFormFileClass image (f.getFullPathName());
+    EXPECT_EQ (image.getOutcome(), FirmwareFormFileClass::Outcome::unreadable);
+    EXPECT_EQ (image.getCodePtr(), nullptr);
+    ASSERT_EQ (boxes.seen().size(), 1u);
+    EXPECT_TRUE (boxes.seen()[0].message.contains ("could not be read (")) << boxes.seen()[0].message;
+}
+
+TEST_F (FirmwareFile, DeletingThroughTheBaseFreesTheBytes)
+{
+    const auto f = write ("x.syx", std::vector<uint8_t> (1000, 0x10));
+    std::unique_ptr<FirmwareBaseClass> image (new FirmwareFormFileClass (f.getFullPathName()));
+    EXPECT_EQ (image->getSize(), 1000u);
+    image.reset();  // the leak detector and the address sanitizer watch this
+}
