@@ -1,0 +1,38 @@
+# Byte arrays that the updater compiles in, generated at build time by
+# tools/GenerateResources.cpp (a host tool that uses only the standard library):
+#
+#   TamselDelayFirmwareCode.inc   the built-in firmware image, as C++ source
+#   TamselDelayFirmware.syx       the same image as a plain binary file
+#
+# They land in ${VELTRAVA_GENERATED_DIR}. The arrays are string literals, which
+# the compiler reads far faster than brace lists. veltrava_core is defined
+# after this file is included, so the generated files are attached to it at
+# the end of the top-level directory (cmake_language DEFER).
+
+add_executable(generate_resources tools/GenerateResources.cpp)
+target_link_libraries(generate_resources PRIVATE juce::juce_recommended_warning_flags)
+
+set(VELTRAVA_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+file(MAKE_DIRECTORY "${VELTRAVA_GENERATED_DIR}")
+
+# The built-in image as a binary file, for tests that compare what a device
+# received with it.
+set(VELTRAVA_BUILTIN_IMAGE_FILE "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmware.syx")
+
+add_custom_command(
+    OUTPUT "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc" "${VELTRAVA_BUILTIN_IMAGE_FILE}"
+    COMMAND generate_resources firmware
+            "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc" "${VELTRAVA_BUILTIN_IMAGE_FILE}"
+    DEPENDS generate_resources
+    COMMENT "Generating the built-in firmware image"
+    VERBATIM)
+
+set(_veltrava_generated_sources
+    "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc")
+
+function(_veltrava_attach_generated_sources)
+    target_sources(veltrava_core PRIVATE ${_veltrava_generated_sources})
+    target_include_directories(veltrava_core PRIVATE "${VELTRAVA_GENERATED_DIR}")
+endfunction()
+
+cmake_language(DEFER CALL _veltrava_attach_generated_sources)
