@@ -3,6 +3,8 @@
 #
 #   TamselDelayFirmwareCode.inc   the built-in firmware image, as C++ source
 #   TamselDelayFirmware.syx       the same image as a plain binary file
+#   IconData.inc                  the PNG icons of resources/icons/ (drawn by
+#                                 scripts/make-icons.sh and committed)
 #
 # They land in ${VELTRAVA_GENERATED_DIR}. The arrays are string literals, which
 # the compiler reads far faster than brace lists. veltrava_core is defined
@@ -27,8 +29,28 @@ add_custom_command(
     COMMENT "Generating the built-in firmware image"
     VERBATIM)
 
+set(_veltrava_icon_args)
+set(_veltrava_icon_files)
+foreach(_icon IN ITEMS roundLargePng=kv_icon_round_large roundSmallPng=kv_icon_round_small
+                       squareLargePng=kv_icon_square_large squareSmallPng=kv_icon_square_small)
+    string(REPLACE "=" ";" _icon "${_icon}")
+    list(GET _icon 0 _identifier)
+    list(GET _icon 1 _file)
+    set(_file "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${_file}.png")
+    list(APPEND _veltrava_icon_args "${_identifier}=${_file}")
+    list(APPEND _veltrava_icon_files "${_file}")
+endforeach()
+
+add_custom_command(
+    OUTPUT "${VELTRAVA_GENERATED_DIR}/IconData.inc"
+    COMMAND generate_resources embed "${VELTRAVA_GENERATED_DIR}/IconData.inc" ${_veltrava_icon_args}
+    DEPENDS generate_resources ${_veltrava_icon_files}
+    COMMENT "Embedding the icons"
+    VERBATIM)
+
 set(_veltrava_generated_sources
-    "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc")
+    "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc"
+    "${VELTRAVA_GENERATED_DIR}/IconData.inc")
 
 function(_veltrava_attach_generated_sources)
     target_sources(veltrava_core PRIVATE ${_veltrava_generated_sources})

@@ -6,8 +6,9 @@
             (defines `code` and `codeSize`) and as a plain binary file.
 
         generate_resources embed <out.inc> <identifier>=<file>...
-            Embeds files.  For each pair, defines `<identifier>` with the
-            file's bytes and `<identifier>Size` with their count.
+            Embeds files.  For each pair, defines the char array
+            `<identifier>` with the file's bytes and `<identifier>Size` with
+            their count.
 
     The generated source holds each array as a string literal: the compiler
     reads that far faster than a brace list of the same bytes.  A string
@@ -153,9 +154,9 @@ namespace
         return out;
     }
 
-    std::string arrayDefinition (const std::string& identifier, const Bytes& bytes)
+    std::string arrayDefinition (const std::string& elementType, const std::string& identifier, const Bytes& bytes)
     {
-        return "const unsigned char " + identifier + "[] =\n" + toStringLiteral (bytes) + ";\n"
+        return "const " + elementType + " " + identifier + "[] =\n" + toStringLiteral (bytes) + ";\n"
              + "constexpr int " + identifier + "Size = " + std::to_string (bytes.size()) + ";\n\n";
     }
 
@@ -225,7 +226,7 @@ namespace
         if (! writeFile (binPath, image.data(), image.size()))
             return fail ("cannot write " + binPath);
 
-        if (! writeText (incPath, generatedHeader() + arrayDefinition ("code", image)))
+        if (! writeText (incPath, generatedHeader() + arrayDefinition ("unsigned char", "code", image)))
             return fail ("cannot write " + incPath);
 
         return 0;
@@ -249,7 +250,7 @@ namespace
             if (! readFile (file, bytes))
                 return fail ("cannot read " + file);
 
-            text += arrayDefinition (pair.substr (0, equals), bytes);
+            text += arrayDefinition ("char", pair.substr (0, equals), bytes);
         }
 
         if (! writeText (incPath, text))
