@@ -1,0 +1,1007 @@
+#include "support/FakeMidiDeviceLayer.h"
+#include "support/MemoryImage.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedMidiDeviceLayer.h"
+#include "transfer/BasicSysexProtocolClass.h"
+#include "transfer/MidiInterfaceClass.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace juce
+{
+    // Readable failure messages.
+    inline void PrintTo (const StringArray& a, std::ostream* os)     { *os << "[" << a.joinIntoString (", ") << "]"; }
+    inline void PrintTo (const Rectangle<int>& r, std::ostream* os)  { *os << r.toString(); }
+}
+
+namespace
+{
+    using Bytes = std::vector<uint8_t>;
+
+    /** Counts change messages as they are delivered on the message thread. */
+    struct ChangeCounter : juce::ChangeListener
+    {
+        explicit ChangeCounter (juce::ChangeBroadcaster& b) : source (b) { source.addChangeListener (this); }
+        ~ChangeCounter() override { source.removeChangeListener (this); }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+        juce::ChangeBroadcaster& source;
+        int count = 0;
+    };
+
+    /** A list of the transport's by its component name, or nullptr. */
+    juce::ComboBox* findSelector (juce::Component& transport, const juce::String& name)
+    {
+        for (auto* child : transport.getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                if (box->getName() == name)
+                    return box;
+
+        return nullptr;
+    }
+
+    /** The caption attached to a list, among the transport's children, or nullptr. */
+    juce::Label* findCaption (juce::Component& transport, juce::Component* selector)
+    {
+        for (auto* child : transport.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                if (label->getAttachedComponent() == selector)
+                    return label;
+
+        return nullptr;
+    }
+
+    /** The list's entries in menu order: "text=id", and "---" for a separator. */
+    juce::StringArray describeItems (const juce::ComboBox& box)
+    {
+        juce::StringArray items;
+
+        for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+        {
+            const auto& item = it.getItem();
+            items.add (item.isSeparator ? juce::String ("---") : item.text + "=" + juce::String (item.itemID));
+        }
+
+        return items;
+    }
+
+    /** A SysEx message of `length` bytes (at least 2) whose data bytes count up from `first`. */
+    Bytes sysex (size_t length, int first = 0)
+    {
+        Bytes m { 0xF0 };
+
+        for (size_t i = 0; i + 2 < length; ++i)
+            m.push_back (static_cast<uint8_t> ((first + static_cast<int> (i)) & 0x7F));
+
+        m.push_back (0xF7);
+        return m;
+    }
+
+    juce::MidiMessage toMessage (const Bytes& bytes)
+    {
+        return juce::MidiMessage (bytes.data(), static_cast<int> (bytes.size()));
+    }
+
+    /** SysEx messages of up to 10 bytes, `total` bytes in all, and those bytes back to back. */
+    std::pair<std::vector<Bytes>, Bytes> incomingStream (size_t total, int first = 0)
+    {
+        std::vector<Bytes> messages;
+        Bytes all;
+
+        while (all.size() < total)
+        {
+            const auto left = total - all.size();
+            const auto length = left == 11 ? size_t (9) : std::min<size_t> (10, left);   // never 1 byte left over
+
+            messages.push_back (sysex (length, first + static_cast<int> (all.size())));
+            all.insert (all.end(), messages.back().begin(), messages.back().end());
+        }
+
+        return { messages, all };
+    }
+
+    /** Reads whatever Rx gives, with a buffer of `chunk` bytes, until it gives 0. */
+    Bytes drain (MidiInterfaceClass& t, size_t chunk = 1000)
+    {
+        Bytes all, buffer (chunk);
+
+        while (auto n = t.Rx (buffer.data(), chunk))
+            all.insert (all.end(), buffer.begin(), buffer.begin() + static_cast<long> (n));
+
+        return all;
+    }
+
+    /** The numbered message that the concurrency test sends; its length varies with the number. */
+    Bytes numberedMessage (int number)
+    {
+        Bytes m { 0xF0, 0x7D };
+
+        for (int shift = 21; shift >= 0; shift -= 7)
+            m.push_back (static_cast<uint8_t> ((number >> shift) & 0x7F));
+
+        for (int i = 0; i < 20 + number % 40; ++i)
+            m.push_back (static_cast<uint8_t> ((number + i) & 0x7F));
+
+        m.push_back (0xF7);
+        return m;
+    }
+
+    int numberOf (const Bytes& m)
+    {
+        return m.size() < 7 ? -1 : (m[2] << 21) | (m[3] << 14) | (m[4] << 7) | m[5];
+    }
+
+    const juce::StringArray threeOutputs { "A", "B", "C" };
+
+    //==============================================================================
+    class MidiTransport : public ::testing::Test
+    {
+    protected:
+        void TearDown() override
+        {
+            // The protocol stops its worker before the transport goes, and the
+            // transport goes before the devices it opened.
+            protocol.reset();
+            transport.reset();
+        }
+
+        /** Builds a transport 300 pixels wide on the fake devices. */
+        MidiInterfaceClass& make (bool wantOutput, bool wantInput,
+                                  const juce::StringArray& outputNames = threeOutputs,
+                                  const juce::StringArray& inputNames = { "In" })
+        {
+            devices.setOutputs (outputNames);
+            devices.setInputs (inputNames);
+            transport = std::make_unique<MidiInterfaceClass> (wantOutput, wantInput, &devices);
+            transport->setSize (300, transport->getHeight());
+            return *transport;
+        }
+
+        /** Builds one and lets the construction's own notification through. */
+        MidiInterfaceClass& makeSettled (bool wantOutput, bool wantInput,
+                                         const juce::StringArray& outputNames = threeOutputs)
+        {
+            auto& t = make (wantOutput, wantInput, outputNames);
+            EXPECT_TRUE (MessageLoop::flush());
+            devices.clearLog();
+            return t;
+        }
+
+        juce::ComboBox& outputList()
+        {
+            auto* box = findSelector (*transport, "Output Selector");
+            jassert (box != nullptr);
+            return *box;
+        }
+
+        juce::ComboBox& inputList()
+        {
+            auto* box = findSelector (*transport, "Input Selector");
+            jassert (box != nullptr);
+            return *box;
+        }
+
+        /** As a user's pick from the list does it, then runs the message loop until the
+            transport has dealt with it. */
+        static void pick (juce::ComboBox& box, int id)
+        {
+            box.setSelectedId (id, juce::sendNotificationAsync);
+            ASSERT_TRUE (MessageLoop::flush());
+        }
+
+        FakeMidiDeviceLayer devices;                    // outlives the transport
+        std::unique_ptr<MemoryImage> image;             // outlives the protocol
+        std::unique_ptr<MidiInterfaceClass> transport;
+        std::unique_ptr<BasicSysexProtocolClass> protocol;
+    };
+}
+
+//==============================================================================
+TEST_F (MidiTransport, ListsDisconnectedThenTheDevicesWithTheirIds)
+{
+    const struct
+    {
+        bool output;
+        juce::StringArray names;
+        juce::StringArray items;
+        int shownId;
+    } cases[] = {
+        { true,  threeOutputs, { "(Disconnected)=4", "---", "A=1", "B=2", "C=3" }, 4 },
+        { true,  {},           { "(Disconnected)=1" },                             1 },
+        { false, threeOutputs, { "(Disconnected)=4", "---", "A=1", "B=2", "C=3" }, 4 },
+        { false, {},           { "(Disconnected)=1" },                             1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ((c.output ? "outputs " : "inputs ") + c.names.joinIntoString (","));
+
+        auto& t = make (c.output, ! c.output, c.names, c.names);
+        auto& box = c.output ? outputList() : inputList();
+
+        EXPECT_EQ (describeItems (box), c.items);
+        EXPECT_EQ (box.getSelectedId(), c.shownId);
+        EXPECT_EQ (box.getText(), "(Disconnected)");
+        EXPECT_EQ (box.isColourSpecified (juce::ComboBox::buttonColourId), c.output);
+
+        if (c.output)
+        {
+            EXPECT_EQ (box.findColour (juce::ComboBox::buttonColourId).getARGB(), juce::Colours::white.getARGB());
+        }
+
+        auto* caption = findCaption (t, &box);
+        ASSERT_NE (caption, nullptr);
+        EXPECT_EQ (caption->getText(), c.output ? "Select an output device:" : "Select an input device:");
+
+        EXPECT_FALSE (t.IsConnected());
+        EXPECT_TRUE (devices.getLog().isEmpty()) << "building opens nothing";
+    }
+}
+
+TEST_F (MidiTransport, LayoutByTheSidesBuilt)
+{
+    using Area = std::optional<juce::Rectangle<int>>;
+
+    const struct
+    {
+        bool output, input;
+        int height;
+        Area outputBounds, inputBounds;
+        int children;   // lists and their captions
+    } cases[] = {
+        { true,  true,  100, juce::Rectangle<int> (0, 20, 300, 30), juce::Rectangle<int> (0, 70, 300, 30), 4 },
+        { true,  false, 50,  juce::Rectangle<int> (0, 20, 300, 30), std::nullopt,                          2 },
+        { false, true,  50,  std::nullopt,                          juce::Rectangle<int> (0, 20, 300, 30), 2 },
+        { false, false, 50,  std::nullopt,                          std::nullopt,                          0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("output ") + (c.output ? "yes" : "no") + ", input " + (c.input ? "yes" : "no"));
+
+        auto& t = make (c.output, c.input);
+        EXPECT_EQ (t.getHeight(), c.height);
+        EXPECT_EQ (t.getNumChildComponents(), c.children);
+        EXPECT_FALSE (t.IsConnected());
+
+        const std::pair<const char*, const Area*> sides[] = { { "Output Selector", &c.outputBounds },
+                                                              { "Input Selector", &c.inputBounds } };
+
+        for (auto [name, bounds] : sides)
+        {
+            auto* box = findSelector (t, name);
+            ASSERT_EQ (box != nullptr, bounds->has_value()) << name;
+
+            if (box == nullptr)
+                continue;
+
+            EXPECT_EQ (box->getBounds(), **bounds) << name;
+            EXPECT_TRUE (box->isVisible());
+
+            // The caption sits directly above its list, as wide as it.
+            auto* caption = findCaption (t, box);
+            ASSERT_NE (caption, nullptr);
+            EXPECT_EQ (caption->getBottom(), box->getY()) << name;
+            EXPECT_EQ (caption->getX(), box->getX());
+            EXPECT_EQ (caption->getWidth(), box->getWidth());
+        }
+
+        // A new width reaches the lists.
+        t.setSize (420, t.getHeight());
+
+        for (auto* child : t.getChildren())
+        {
+            if (dynamic_cast<juce::ComboBox*> (child) != nullptr)
+            {
+                EXPECT_EQ (child->getWidth(), 420);
+            }
+        }
+    }
+}
+
+TEST_F (MidiTransport, IsConnectedWhenEverySideBuiltHasADeviceOpen)
+{
+    const struct
+    {
+        bool output, input, openOutput, openInput, connected;
+    } cases[] = {
+        { true,  true,  false, false, false },
+        { true,  true,  true,  false, false },
+        { true,  true,  false, true,  false },
+        { true,  true,  true,  true,  true  },
+        { true,  false, false, false, false },
+        { true,  false, true,  false, true  },
+        { false, true,  false, true,  true  },
+        { false, true,  false, false, false },
+        { false, false, true,  true,  false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("sides ") + juce::String ((int) c.output) + juce::String ((int) c.input)
+                      + ", opened " + juce::String ((int) c.openOutput) + juce::String ((int) c.openInput));
+
+        auto& t = make (c.output, c.input);
+
+        if (c.openOutput)
+            t.openOutputDevice (1);
+
+        if (c.openInput)
+            t.openInputDevice (1);
+
+        EXPECT_EQ (t.IsConnected(), c.connected);
+    }
+}
+
+TEST_F (MidiTransport, WithoutASideNothingOpensOnThatSide)
+{
+    auto& t = makeSettled (false, false);
+    ChangeCounter changes (t);
+
+    t.openOutputDevice (1);
+    t.openInputDevice (1);
+    t.setOutputDevice (1);
+    t.setInputDevice (1);
+    ASSERT_TRUE (MessageLoop::flush());
+
+    EXPECT_TRUE (devices.getLog().isEmpty());
+    EXPECT_FALSE (t.IsConnected());
+    EXPECT_GE (changes.count, 1) << "setOutputDevice still announces a change";
+
+    const Bytes m = sysex (9);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput);
+}
+
+TEST_F (MidiTransport, ConstructionSelectionIsHeardOnceTheLoopRuns)
+{
+    auto& t = make (true, false);
+    ChangeCounter changes (t);      // registered after construction, before the loop runs
+
+    ASSERT_TRUE (MessageLoop::flush());
+
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_TRUE (devices.getLog().isEmpty()) << "\"(Disconnected)\" closes nothing and opens nothing";
+    EXPECT_FALSE (t.IsConnected());
+}
+
+TEST_F (MidiTransport, PickingBThenCThenDisconnected)
+{
+    auto& t = makeSettled (true, false);
+    auto& box = outputList();
+    ChangeCounter changes (t);
+
+    pick (box, 2);
+    EXPECT_EQ (devices.getLog(), juce::StringArray ({ "open B" }));
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_TRUE (t.IsConnected());
+
+    pick (box, 3);
+    EXPECT_EQ (devices.getLog(), juce::StringArray ({ "open B", "close B", "open C" }));
+    EXPECT_EQ (changes.count, 2);
+    EXPECT_TRUE (t.IsConnected());
+
+    pick (box, 4);
+    EXPECT_EQ (devices.getLog(), juce::StringArray ({ "open B", "close B", "open C", "close C" }));
+    EXPECT_EQ (changes.count, 3);
+    EXPECT_FALSE (t.IsConnected());
+
+    // Picking the entry already shown is no change.
+    pick (box, 4);
+    EXPECT_EQ (changes.count, 3);
+    EXPECT_EQ (devices.getLog().size(), 4);
+}
+
+TEST_F (MidiTransport, SetOutputDeviceRightAfterConstruction)
+{
+    // As the unattended start does it: the construction's notification is still
+    // pending when the number is set, and merges with the one this makes.
+    const struct
+    {
+        int id;
+        int shownId;
+        const char* shownText;
+        juce::StringArray logOnReturn, logAfterLoop;
+        bool connected;
+    } cases[] = {
+        { 2, 2, "B",              { "open B" }, { "open B", "close B", "open B" }, true  },
+        { 4, 4, "(Disconnected)", {},           {},                                false },
+        { 9, 0, "",               {},           {},                                false },
+        { 0, 0, "",               {},           {},                                false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("setOutputDevice(" + juce::String (c.id) + ")");
+
+        auto& t = make (true, false);
+        ChangeCounter changes (t);
+        devices.clearLog();
+
+        t.setOutputDevice (c.id);
+        EXPECT_EQ (devices.getLog(), c.logOnReturn) << "opened before it returns";
+        EXPECT_EQ (t.IsConnected(), c.connected);
+        EXPECT_EQ (outputList().getSelectedId(), c.shownId);
+        EXPECT_EQ (outputList().getText(), c.shownText);
+
+        ASSERT_TRUE (MessageLoop::flush());
+        EXPECT_EQ (devices.getLog(), c.logAfterLoop);
+        EXPECT_EQ (t.IsConnected(), c.connected);
+        EXPECT_EQ (outputList().getSelectedId(), c.shownId);
+        EXPECT_GE (changes.count, 1);
+    }
+}
+
+TEST_F (MidiTransport, ReopenThatFailsLeavesNoOutput)
+{
+    auto& t = make (true, false);
+    t.setOutputDevice (2);
+    ASSERT_TRUE (t.IsConnected());
+
+    devices.setRefuseOpen ("B", true);
+    ASSERT_TRUE (MessageLoop::flush());
+
+    EXPECT_FALSE (t.IsConnected());
+    EXPECT_FALSE (devices.isOutputOpen ("B"));
+    const Bytes m = sysex (9);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput);
+    EXPECT_TRUE (devices.getSent ("B").empty());
+}
+
+TEST_F (MidiTransport, AnIdOpensTheDeviceAtThatPositionNow)
+{
+    // The list shown stays A, B, C; the devices present at the moment of opening decide.
+    const struct
+    {
+        juce::StringArray devicesNow;
+        const char* refused;
+        int id;
+        juce::StringArray log;
+    } cases[] = {
+        { threeOutputs,                 "",  2, { "open B" } },
+        { { "X", "A", "B", "C" },       "",  2, { "open A" } },
+        { { "A" },                      "",  3, {} },
+        { threeOutputs,                 "B", 2, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("devices " + c.devicesNow.joinIntoString (",") + ", id " + juce::String (c.id));
+
+        auto& t = makeSettled (true, false);
+        ChangeCounter changes (t);
+        devices.setOutputs (c.devicesNow);      // new identifiers for every device
+        devices.setRefuseOpen ("B", juce::String (c.refused) == "B");
+
+        pick (outputList(), c.id);
+
+        EXPECT_EQ (devices.getLog(), c.log);
+        EXPECT_EQ (t.IsConnected(), ! c.log.isEmpty());
+        EXPECT_EQ (outputList().getText(), threeOutputs[c.id - 1]) << "the list is not refreshed";
+        EXPECT_EQ (changes.count, 1) << "a failed open is announced all the same";
+
+        devices.setRefuseOpen ("B", false);
+    }
+}
+
+TEST_F (MidiTransport, OpenAndCloseWithoutTouchingTheList)
+{
+    auto& t = makeSettled (true, true);
+    ChangeCounter changes (t);
+
+    t.openOutputDevice (1);
+    t.openInputDevice (1);
+    EXPECT_TRUE (t.IsConnected());
+    t.openOutputDevice (3);
+    t.setInputDisconnected();
+    EXPECT_FALSE (t.IsConnected());
+    t.setOutputDisconnected();
+    t.setOutputDisconnected();      // nothing left to close
+
+    ASSERT_TRUE (MessageLoop::flush());
+    EXPECT_EQ (devices.getLog(), juce::StringArray ({ "open A", "open input In", "start input In", "close A", "open C",
+                                                      "stop input In", "close input In", "close C" }));
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (outputList().getText(), "(Disconnected)");
+    EXPECT_EQ (inputList().getText(), "(Disconnected)");
+}
+
+TEST_F (MidiTransport, DestructionClosesTheInputBeforeTheOutput)
+{
+    auto& t = makeSettled (true, true);
+    pick (outputList(), 2);
+    pick (inputList(), 1);
+    ASSERT_TRUE (t.IsConnected());
+    devices.clearLog();
+
+    transport.reset();
+
+    EXPECT_EQ (devices.getLog(), juce::StringArray ({ "stop input In", "close input In", "close B" }));
+
+    // Nothing is left to call back.
+    devices.deliver ("In", toMessage (sysex (4)));
+    EXPECT_FALSE (devices.isInputOpen ("In"));
+}
+
+TEST_F (MidiTransport, BuiltWithoutALayerUsesTheInstalledOne)
+{
+    FakeMidiDeviceLayer installed;
+    installed.setOutputs ({ "Pedal" });
+    const ScopedMidiDeviceLayer scope (installed);
+
+    MidiInterfaceClass t (true, false);
+    auto* box = findSelector (t, "Output Selector");
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (describeItems (*box),
+               juce::StringArray ({ "(Disconnected)=2", "---", "Pedal=1" }));
+
+    t.setOutputDevice (1);
+    EXPECT_TRUE (installed.isOutputOpen ("Pedal"));
+}
+
+//==============================================================================
+TEST_F (MidiTransport, TxSendsTheBytesUnchangedAsOneMessage)
+{
+    auto& t = makeSettled (true, false);
+    pick (outputList(), 2);
+
+    const Bytes cases[] = {
+        { 0xF0, 0xF7 },
+        { 0xF0, 0x7D, 0x00, 0x7F, 0x01, 0xF7 },
+        sysex (599, 5),
+        sysex (5000, 9),
+        { 0x90, 0x3C, 0x7F },
+    };
+
+    size_t sentSoFar = 0;
+
+    for (auto& bytes : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) bytes.size()) + " bytes");
+
+        EXPECT_EQ (t.Tx (bytes.data(), bytes.size()), InterfaceBaseClass::txSent);
+
+        const auto sent = devices.getSent ("B");
+        ASSERT_EQ (sent.size(), ++sentSoFar) << "one message per Tx";
+        EXPECT_EQ (sent.back(), bytes);
+    }
+
+    // An empty message sends nothing, but the output is open.
+    EXPECT_EQ (t.Tx (cases[0].data(), 0), InterfaceBaseClass::txSent);
+    EXPECT_EQ (devices.getSentCount(), sentSoFar);
+}
+
+TEST_F (MidiTransport, TxReportsThatNoOutputIsOpen)
+{
+    auto& t = makeSettled (true, false);
+    const Bytes m = sysex (9);
+
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput) << "never opened";
+
+    pick (outputList(), 1);
+    ASSERT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent);
+
+    t.setOutputDisconnected();
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput) << "closed";
+
+    t.openOutputDevice (1);
+    pick (outputList(), 4);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput) << "\"(Disconnected)\" picked";
+
+    EXPECT_EQ (devices.getSentCount(), 1u);
+}
+
+//==============================================================================
+TEST_F (MidiTransport, RxReadsTheBytesInArrivalOrderInPieces)
+{
+    auto& t = makeSettled (false, true);
+    t.openInputDevice (1);
+    ASSERT_TRUE (t.IsConnected());
+
+    const Bytes first = sysex (6), second = { 0x90, 0x3C, 0x7F, 0x80 };
+    devices.deliver ("In", toMessage (first));
+    devices.deliver ("In", juce::MidiMessage (second.data(), 3));
+    devices.deliver ("In", juce::MidiMessage (0xF8, 0.0));
+
+    const Bytes expected { 0xF0, 0x00, 0x01, 0x02, 0x03, 0xF7, 0x90, 0x3C, 0x7F, 0xF8 };
+
+    Bytes buffer (100, 0xAA);
+    EXPECT_EQ (t.Rx (buffer.data(), 0), 0u);
+    ASSERT_EQ (t.Rx (buffer.data(), 4), 4u);
+    EXPECT_EQ (Bytes (buffer.begin(), buffer.begin() + 4), Bytes (expected.begin(), expected.begin() + 4));
+    ASSERT_EQ (t.Rx (buffer.data(), 100), 6u);
+    EXPECT_EQ (Bytes (buffer.begin(), buffer.begin() + 6), Bytes (expected.begin() + 4, expected.end()));
+    EXPECT_EQ (buffer[6], 0xAA) << "nothing written past the bytes returned";
+    EXPECT_EQ (t.Rx (buffer.data(), 100), 0u);
+    EXPECT_EQ (t.getRxOverflowCount(), 0u);
+}
+
+TEST_F (MidiTransport, RxAcrossTheEndOfTheRingKeepsTheOrder)
+{
+    auto& t = makeSettled (false, true);
+    t.openInputDevice (1);
+
+    // Several laps of the ring, read in pieces of 7 bytes.
+    for (int lap = 0; lap < 3; ++lap)
+    {
+        SCOPED_TRACE (lap);
+        const auto [messages, bytes] = incomingStream (200, lap * 13);
+
+        for (auto& m : messages)
+            devices.deliver ("In", toMessage (m));
+
+        EXPECT_EQ (drain (t, 7), bytes);
+    }
+}
+
+TEST_F (MidiTransport, FullRingDropsTheNewestBytesAndCountsThem)
+{
+    const struct
+    {
+        size_t received, readable;
+        uint64_t dropped;
+    } cases[] = {
+        { 254, 254, 0 },
+        { 255, 255, 0 },
+        { 256, 255, 1 },
+        { 300, 255, 45 },
+        { 1000, 255, 745 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.received) + " bytes received, none read");
+
+        auto& t = makeSettled (false, true);
+        t.openInputDevice (1);
+
+        const auto [messages, bytes] = incomingStream (c.received);
+
+        for (auto& m : messages)
+            devices.deliver ("In", toMessage (m));
+
+        EXPECT_EQ (drain (t), Bytes (bytes.begin(), bytes.begin() + static_cast<long> (c.readable)))
+            << "the bytes that fitted, oldest first";
+        EXPECT_EQ (t.getRxOverflowCount(), c.dropped);
+
+        // Once read, the ring takes bytes again.
+        const auto [moreMessages, moreBytes] = incomingStream (20, 40);
+
+        for (auto& m : moreMessages)
+            devices.deliver ("In", toMessage (m));
+
+        EXPECT_EQ (drain (t), moreBytes);
+        EXPECT_EQ (t.getRxOverflowCount(), c.dropped);
+    }
+}
+
+TEST_F (MidiTransport, RxGivesNothingWhileNoInputIsOpenAndKeepsTheRing)
+{
+    auto& t = makeSettled (false, true);
+    Bytes buffer (100);
+
+    EXPECT_EQ (t.Rx (buffer.data(), buffer.size()), 0u) << "never opened";
+
+    t.setInputDevice (1);
+    const Bytes kept = sysex (10);
+    devices.deliver ("In", toMessage (kept));
+
+    pick (inputList(), 2);              // "(Disconnected)"
+    ASSERT_FALSE (devices.isInputOpen ("In"));
+    EXPECT_EQ (t.Rx (buffer.data(), buffer.size()), 0u) << "closed, with bytes in the ring";
+
+    devices.deliver ("In", toMessage (sysex (5)));     // no open input: goes nowhere
+
+    t.openInputDevice (1);
+    EXPECT_EQ (drain (t), kept) << "the ring was not cleared";
+}
+
+//==============================================================================
+TEST_F (MidiTransport, TxWhileOutputsChangeLandsEveryMessageWholeOnOneDevice)
+{
+    auto& t = makeSettled (true, false);
+    auto& box = outputList();
+    devices.setSlowDevices (true);
+    pick (box, 1);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> attempts { 0 };
+    std::vector<int> results;       // the worker's alone until it is joined
+
+    std::thread worker ([&]
+    {
+        for (int n = 0; ! stop.load(); ++n)
+        {
+            const auto m = numberedMessage (n);
+            results.push_back (t.Tx (m.data(), m.size()));
+            attempts.store (n + 1);
+        }
+    });
+
+    const auto stopWorker = [&]
+    {
+        stop.store (true);
+
+        if (worker.joinable())
+            worker.join();
+    };
+
+    struct StopOnExit { std::function<void()> f; ~StopOnExit() { f(); } } stopOnExit { stopWorker };
+
+    const auto letSomeThrough = [&]
+    {
+        const int target = attempts.load() + 3;
+        return MessageLoop::runUntil ([&] { return attempts.load() >= target; });
+    };
+
+    // First from one output to another only: no Tx may then find none open,
+    // not even while an output is closed and the next one opened.
+    const std::function<void()> switches[] = {
+        [&] { pick (box, 2); },
+        [&] { pick (box, 3); },
+        [&] { t.setOutputDevice (1); },
+        [&] { t.openOutputDevice (2); },
+        [&] { t.openOutputDevice (2); },
+        [&] { t.setOutputDevice (3); },
+        [&] { pick (box, 1); },
+    };
+
+    const auto runRounds = [&] (const auto& changes)
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            for (auto& change : changes)
+            {
+                change();
+
+                if (! letSomeThrough())
+                    return false;
+            }
+        }
+
+        return true;
+    };
+
+    ASSERT_TRUE (runRounds (switches)) << "the worker stopped sending";
+    const int beforeFirstClose = attempts.load();
+
+    const std::function<void()> switchesAndCloses[] = {
+        [&] { t.setOutputDisconnected(); },
+        [&] { t.openOutputDevice (3); },
+        [&] { pick (box, 4); },
+        [&] { pick (box, 2); },
+        [&] { t.setOutputDevice (9); },
+        [&] { t.setOutputDevice (1); },
+        [&] { t.openOutputDevice (0); },
+        [&] { pick (box, 3); },
+    };
+
+    ASSERT_TRUE (runRounds (switchesAndCloses)) << "the worker stopped sending";
+
+    pick (box, 2);
+    pick (box, 4);      // "(Disconnected)", processed once pick returns
+    ASSERT_FALSE (t.IsConnected());
+    const size_t sentAtDisconnect = devices.getSentCount();
+    const int attemptsAtDisconnect = attempts.load();
+
+    const bool workerWentOn = MessageLoop::runUntil ([&] { return attempts.load() >= attemptsAtDisconnect + 50; });
+    stopWorker();
+    ASSERT_TRUE (workerWentOn);
+
+    EXPECT_EQ (devices.getSentCount(), sentAtDisconnect) << "nothing sent after \"(Disconnected)\"";
+    EXPECT_EQ (devices.getCutSends(), 0) << "no output closed in the middle of a send";
+
+    // Every message reported sent is on exactly one device, whole; none other is anywhere.
+    std::map<int, int> copies;
+
+    for (auto& name : threeOutputs)
+    {
+        const auto sent = devices.getSent (name);
+        EXPECT_FALSE (sent.empty()) << name << " was never used";
+
+        for (auto& m : sent)
+        {
+            const int n = numberOf (m);
+            ASSERT_TRUE (n >= 0 && n < static_cast<int> (results.size())) << name;
+            EXPECT_EQ (m, numberedMessage (n)) << "message " << n << " on " << name;
+            ++copies[n];
+        }
+    }
+
+    int reportedSent = 0;
+
+    for (int n = 0; n < static_cast<int> (results.size()); ++n)
+    {
+        const bool wasSent = results[static_cast<size_t> (n)] == InterfaceBaseClass::txSent;
+        reportedSent += wasSent ? 1 : 0;
+        EXPECT_EQ (copies[n], wasSent ? 1 : 0) << "message " << n;
+
+        if (n < beforeFirstClose)
+        {
+            EXPECT_TRUE (wasSent) << "message " << n << " found no output while outputs were only switched";
+        }
+
+        // The one Tx that may have held the lock when "(Disconnected)" came is
+        // counted in attempts only after it returned.
+        if (n > attemptsAtDisconnect)
+        {
+            EXPECT_FALSE (wasSent) << "message " << n;
+        }
+    }
+
+    EXPECT_EQ (static_cast<size_t> (reportedSent), sentAtDisconnect);
+    EXPECT_LT (reportedSent, static_cast<int> (results.size())) << "some Tx met no output";
+}
+
+TEST_F (MidiTransport, RingWithAWriterThreadAndAReaderThread)
+{
+    // Paced: the writer waits until a message fits, so nothing may be lost.
+    // Flooding: the writer never waits; what is read is what was sent, less the
+    // bytes counted as dropped, in order.
+    for (const bool paced : { true, false })
+    {
+        SCOPED_TRACE (paced ? "paced" : "flooding");
+
+        auto& t = makeSettled (false, true);
+        t.openInputDevice (1);
+
+        std::vector<Bytes> messages;
+        Bytes sent;
+
+        for (int i = 0; sent.size() < 40000; ++i)
+        {
+            messages.push_back (sysex (2 + static_cast<size_t> (i * 7) % 40, i));
+            sent.insert (sent.end(), messages.back().begin(), messages.back().end());
+        }
+
+        std::atomic<bool> writerDone { false };
+        std::atomic<size_t> readSoFar { 0 };
+        Bytes received;     // the reader's alone until it is joined
+
+        std::thread reader ([&]
+        {
+            uint8_t buffer[37];
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000;
+
+            for (;;)
+            {
+                const bool last = writerDone.load();    // read before the final drain
+                const auto n = t.Rx (buffer, sizeof (buffer));
+                received.insert (received.end(), buffer, buffer + n);
+                readSoFar.store (received.size());
+
+                if ((last && n == 0) || juce::Time::getMillisecondCounterHiRes() > deadline)
+                    return;
+
+                if (n == 0)
+                    std::this_thread::yield();
+            }
+        });
+
+        size_t written = 0;
+        bool fitted = true;
+
+        for (auto& m : messages)
+        {
+            if (paced)
+            {
+                const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000;
+
+                while (written - readSoFar.load() + m.size() > MidiInterfaceClass::ringSize - 1 && fitted)
+                {
+                    fitted = juce::Time::getMillisecondCounterHiRes() < deadline;
+                    std::this_thread::yield();
+                }
+            }
+
+            devices.deliver ("In", toMessage (m));
+            written += m.size();
+        }
+
+        writerDone.store (true);
+        reader.join();
+        ASSERT_TRUE (fitted) << "the reader stopped reading";
+
+        if (paced)
+        {
+            EXPECT_EQ (received, sent);
+            EXPECT_EQ (t.getRxOverflowCount(), 0u);
+        }
+        else
+        {
+            EXPECT_EQ (received.size() + t.getRxOverflowCount(), sent.size());
+
+            // In order: what was read is a subsequence of what was sent.
+            size_t matched = 0;
+
+            for (size_t i = 0; i < sent.size() && matched < received.size(); ++i)
+                if (sent[i] == received[matched])
+                    ++matched;
+
+            EXPECT_EQ (matched, received.size());
+        }
+
+        transport.reset();
+    }
+}
+
+//==============================================================================
+TEST_F (MidiTransport, DeviceChangeDuringATransfer)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (MidiInterfaceClass&, juce::ComboBox&)> change;
+        const char* goesOnOn;     // nullptr: the transfer fails
+    } cases[] = {
+        { "\"(Disconnected)\" picked",  [] (auto&, auto& box) { box.setSelectedId (4, juce::sendNotificationAsync); }, nullptr },
+        { "output closed",              [] (auto& t, auto&)   { t.setOutputDisconnected(); },                          nullptr },
+        { "C picked",                   [] (auto&, auto& box) { box.setSelectedId (3, juce::sendNotificationAsync); }, "C" },
+        { "output 1 set",               [] (auto& t, auto&)   { t.setOutputDevice (1); },                              "A" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        auto& t = makeSettled (true, false);
+        devices.clearSent();
+        pick (outputList(), 2);
+
+        std::vector<size_t> lengths (60, 30);
+        image = std::make_unique<MemoryImage> (MemoryImage::makeMessages (lengths));
+        image->setFullSpeed (1);
+        const auto imageMessages = [&]
+        {
+            std::vector<Bytes> all;
+            const auto* p = image->getCodePtr();
+
+            for (auto length : lengths)
+            {
+                all.emplace_back (p, p + length);
+                p += length;
+            }
+
+            return all;
+        }();
+
+        protocol = std::make_unique<BasicSysexProtocolClass> (&t, image.get());
+        protocol->Upload();
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return devices.getSent ("B").size() >= 3; }));
+
+        c.change (t, outputList());
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! protocol->isThreadRunning(); }, 20000));
+        ASSERT_TRUE (MessageLoop::flush());
+
+        const auto onB = devices.getSent ("B");
+        const auto onNew = c.goesOnOn != nullptr ? devices.getSent (c.goesOnOn) : std::vector<Bytes>();
+
+        // B has the first messages, whole and in order; the new output the rest.
+        ASSERT_LT (onB.size(), imageMessages.size()) << "the change came before the end";
+        EXPECT_EQ (onB, std::vector<Bytes> (imageMessages.begin(), imageMessages.begin() + static_cast<long> (onB.size())));
+        EXPECT_TRUE (t.isEnabled());
+
+        if (c.goesOnOn == nullptr)
+        {
+            EXPECT_TRUE (protocol->lastTransferFailed());
+            EXPECT_EQ (protocol->getProgressText(), BasicSysexProtocolClass::noOutputText);
+            EXPECT_EQ (devices.getSentCount(), onB.size()) << "nothing went anywhere else";
+        }
+        else
+        {
+            EXPECT_FALSE (protocol->lastTransferFailed());
+            EXPECT_EQ (protocol->getProgressText(), BasicSysexProtocolClass::completedText);
+            EXPECT_EQ (onNew, std::vector<Bytes> (imageMessages.begin() + static_cast<long> (onB.size()), imageMessages.end()));
+            EXPECT_EQ (devices.getSentCount(), imageMessages.size());
+        }
+
+        protocol.reset();
+        transport.reset();
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "transfer/MidiDeviceLayer.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+/**
+    MIDI devices for tests: lists the outputs and inputs a test gives it, opens
+    and closes them, records every message sent with its bytes, can refuse an
+    open, and delivers incoming messages on a thread of its own, as the MIDI
+    layer's thread would.
+
+    Every device gets a fresh identifier each time the lists are set, so an open
+    by an identifier from an older list fails, as it would after a device came
+    or went. Everything is thread-safe; the fake must outlive the devices it opened.
+*/
+class FakeMidiDeviceLayer : public MidiDeviceLayer
+{
+public:
+    FakeMidiDeviceLayer();
+    ~FakeMidiDeviceLayer() override;
+
+    void setOutputs (const juce::StringArray& names);
+    void setInputs (const juce::StringArray& names);
+
+    /** While refuse is true, opening a device of that name (output or input) gives nullptr. */
+    void setRefuseOpen (const juce::String& name, bool refuse);
+
+    /** Makes every send hand the thread over between bytes, and every open of an
+        output before it opens, so that what another thread does has room to land
+        in the middle of either. */
+    void setSlowDevices (bool slow);
+
+    /** Every message sent to that output, bytes whole, in the order sent. */
+    std::vector<std::vector<uint8_t>> getSent (const juce::String& outputName) const;
+
+    /** Forgets every message sent so far. */
+    void clearSent();
+
+    /** Messages sent to all outputs together. */
+    size_t getSentCount() const;
+
+    /** Blocks until at least n messages were sent to that output, or the timeout ran out. */
+    bool waitForSent (const juce::String& outputName, size_t n, int timeoutMs) const;
+
+    bool isOutputOpen (const juce::String& name) const;
+    bool isInputOpen (const juce::String& name) const;
+
+    /** Ordered events: "open X" / "close X" for outputs, and "open input X",
+        "start input X", "stop input X", "close input X" for inputs. */
+    juce::StringArray getLog() const;
+    void clearLog();
+
+    /** Outputs closed while a send on them was still in progress; 0 unless the
+        user of the layer lets a close and a send overlap. */
+    int getCutSends() const;
+
+    /** Hands the message to the fake's delivery thread and waits until that thread
+        has dealt with it: passed to the callback of the input of that name when
+        that input is open and started, dropped otherwise. */
+    void deliver (const juce::String& inputName, const juce::MidiMessage& message);
+
+    // MidiDeviceLayer
+    juce::Array<juce::MidiDeviceInfo> getOutputs() override;
+    juce::Array<juce::MidiDeviceInfo> getInputs() override;
+    std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
+    std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
+
+private:
+    class FakeOutput;
+    class FakeInput;
+
+    struct InputState
+    {
+        juce::MidiInputCallback* callback = nullptr;
+        bool started = false;
+    };
+
+    struct Delivery
+    {
+        juce::String inputName;
+        juce::MidiMessage message;
+        uint64_t number = 0;
+    };
+
+    juce::Array<juce::MidiDeviceInfo> makeDevices (const juce::StringArray& names, const char* prefix);
+    static juce::String nameOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier);
+
+    void sendFrom (const juce::String& outputName, const juce::MidiMessage& message);
+    void closeOutput (const juce::String& name);
+    void setStarted (const juce::String& name, bool started);
+    void closeInput (const juce::String& name);
+    void deliveryLoop();
+
+    mutable std::mutex mutex;                   // guards everything below but the delivery state
+    mutable std::condition_variable changed;
+    juce::Array<juce::MidiDeviceInfo> outputs, inputs;
+    int nextIdentifier = 1;
+    std::set<juce::String> refused;
+    std::map<juce::String, std::vector<std::vector<uint8_t>>> sent;
+    std::map<juce::String, int> openOutputs;    // name -> open count
+    std::map<juce::String, int> sendsInProgress;
+    juce::StringArray log;
+    int cutSends = 0;
+    bool slowDevices = false;
+
+    // Held by the delivery thread while it calls a callback, and by an input's
+    // stop and close: once those return, no callback of that input runs.
+    std::mutex callbackMutex;
+    std::map<juce::String, InputState> openInputs;  // guarded by callbackMutex and mutex both
+
+    std::deque<Delivery> deliveries;            // guarded by mutex
+    uint64_t deliveriesQueued = 0, deliveriesDone = 0;
+    bool quitting = false;
+    std::thread deliveryThread;                 // started last, joined first
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FakeMidiDeviceLayer)
+};

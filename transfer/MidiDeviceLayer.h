@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+/**
+    The MIDI devices as the transport sees them: lists of outputs and inputs,
+    and opening one of them by its identifier.
+
+    The production layer is JUCE's own MidiOutput / MidiInput; tests install a
+    layer of their own. Listing and opening happen on the message thread; an
+    Output's sendMessageNow is called on the upload engine's worker thread, and
+    an Input's callback runs on the layer's own thread.
+*/
+class MidiDeviceLayer
+{
+public:
+    /** An open output; deleting it closes the device. */
+    class Output
+    {
+    public:
+        virtual ~Output() = default;
+
+        /** Sends the whole message at once and returns; nothing is queued or paced. */
+        virtual void sendMessageNow (const juce::MidiMessage&) = 0;
+    };
+
+    /** An open input; delivers nothing until started. Deleting an Input ends its
+        callbacks before the destructor returns. */
+    class Input
+    {
+    public:
+        virtual ~Input() = default;
+
+        virtual void start() = 0;
+        virtual void stop() = 0;
+    };
+
+    virtual ~MidiDeviceLayer() = default;
+
+    /** The devices present now, in the system's order. */
+    virtual juce::Array<juce::MidiDeviceInfo> getOutputs() = 0;
+    virtual juce::Array<juce::MidiDeviceInfo> getInputs() = 0;
+
+    /** nullptr when the device cannot be opened (an unknown identifier included). */
+    virtual std::unique_ptr<Output> openOutput (const juce::String& identifier) = 0;
+
+    /** nullptr when the device cannot be opened. Incoming messages reach callback,
+        on the layer's own thread, while the input is started. */
+    virtual std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
+
+    /** The layer used by transports built without one: JUCE's real devices unless a test installed another. */
+    static MidiDeviceLayer& getCurrent();
+
+    /** Installs a layer (not owned: it must outlive every transport built while it
+        is installed), or JUCE's real devices again for nullptr. */
+    static void setCurrent (MidiDeviceLayer* layerOrNullForJuce);
+};

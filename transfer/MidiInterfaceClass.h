@@ -1,0 +1,102 @@
+#pragma once
+
+#include "transfer/InterfaceBaseClass.h"
+#include "transfer/MidiDeviceLayer.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+/**
+    The MIDI transport: a drop-down list of MIDI outputs, of MIDI inputs, or
+    both; the output or input picked in a list is opened, every message handed
+    to Tx goes to the open output, and the bytes of incoming messages gather in
+    a 256-byte ring that Rx drains.
+
+    Each list reads "(Disconnected)" (id: the number of devices + 1), then the
+    devices with ids 1 to their number, in the order listed when the transport
+    was built. The lists are never refreshed: id n opens whatever device is at
+    position n - 1 of a list taken at the moment of opening.
+
+    Threads: everything but Tx, Rx and handleIncomingMidiMessage runs on the
+    message thread. Tx runs on the upload engine's worker thread; deviceLock
+    guards the open output between Tx and every close or open of it, so a device
+    change takes effect between two messages. handleIncomingMidiMessage runs on
+    the MIDI layer's own thread and is the ring's one writer; Rx is its one
+    reader, on any thread.
+*/
+class MidiInterfaceClass : public InterfaceBaseClass,
+                           public juce::ComboBox::Listener,
+                           public juce::MidiInputCallback
+{
+public:
+    /** Builds the lists asked for; opens nothing. layer: the devices to use (not
+        owned; it must outlive the transport), or nullptr for MidiDeviceLayer::getCurrent(). */
+    MidiInterfaceClass (bool wantOutput, bool wantInput, MidiDeviceLayer* layer = nullptr);
+
+    /** Deletes the lists and captions, then closes the input (which ends its
+        callbacks), then the output under deviceLock. */
+    ~MidiInterfaceClass() override;
+
+    void resized() override;
+
+    // InterfaceBaseClass
+    unsigned long Rx (void* buffer, unsigned long length) override;
+    int Tx (const void* data, unsigned long length) override;
+    bool IsConnected() override;
+    int getHeight() override;
+    void setOutputDevice (int id) override;
+    void setInputDevice (int id) override;
+
+    /** Called on the MIDI layer's own thread with each complete incoming message. */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    /** Called by JUCE on the message thread after a list's selection has changed. */
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    /** Close the side's device and open the one with this id (none for an id
+        outside 1 to the side's count), with no change message and no change to the list. */
+    void openOutputDevice (int id);
+    void openInputDevice (int id);
+
+    /** Close the side's device, with no change message and no change to the list. */
+    void setOutputDisconnected();
+    void setInputDisconnected();
+
+    /** Received bytes dropped because the ring was full. Any thread. */
+    uint64_t getRxOverflowCount() const noexcept;
+
+    /** The ring's slots; one always stays free, so it holds ringSize - 1 unread bytes. */
+    static constexpr int ringSize = 256;
+
+private:
+    void closeOutput();
+    void closeInput();
+
+    int numOutputs = 0;     // outputs listed at construction; 0 without an output side
+    int numInputs = 0;      // inputs listed at construction; 0 without an input side
+    const bool wantInput;
+    const bool wantOutput;
+    MidiDeviceLayer& layer;                                 // not owned; outlives the transport
+
+    juce::StringArray outputNames;
+    std::unique_ptr<MidiDeviceLayer::Output> midiOutput;    // written on the message thread under deviceLock
+    juce::StringArray inputNames;
+    std::unique_ptr<MidiDeviceLayer::Input> midiInput;      // message thread only; always started while open
+    std::atomic<bool> inputOpen { false };                  // midiInput != nullptr, for Rx on any thread
+
+    std::unique_ptr<juce::ComboBox> outputSelector;         // child components; deleted first
+    std::unique_ptr<juce::Label> outputLabel;
+    std::unique_ptr<juce::ComboBox> inputSelector;
+    std::unique_ptr<juce::Label> inputLabel;
+
+    std::array<uint8_t, ringSize> rxBuffer {};
+    std::atomic<int> rxWrite { 0 };             // changed only by the writer
+    std::atomic<int> rxRead { 0 };              // changed only by the reader
+    std::atomic<uint64_t> rxOverflows { 0 };    // changed only by the writer
+
+    juce::CriticalSection deviceLock;           // guards midiOutput between Tx and every close or open
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)
+};
