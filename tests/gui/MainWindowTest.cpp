@@ -1,0 +1,199 @@
+#include "app/MainWindow.h"
+#include "support/ComponentFinder.h"
+#include "support/FakeMidiDeviceLayer.h"
+#include "support/MemoryImage.h"
+#include "support/MessageLoop.h"
+#include "support/ModalBoxes.h"
+#include "support/ScopedMidiDeviceLayer.h"
+#include "support/TestApplication.h"
+#include "transfer/ProtocolBaseClass.h"
+#include "ui/AutoUpdate.h"
+#include "ui/ContentComp.h"
+
+#include <gtest/gtest.h>
+
+namespace CF = ComponentFinder;
+
+namespace
+{
+    class MainWindowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            fake.setOutputs ({ "Pedal A", "Pedal B" });
+            dir = juce::File::createTempFile ("window");
+            ASSERT_TRUE (dir.createDirectory());
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+            autoupdate = false;
+            dir.deleteRecursively();
+        }
+
+        /** The window as the application opens it. */
+        void open (const juce::String& commandLine = {})
+        {
+            window = std::make_unique<MainWindow> (commandLine);
+            window->centreWithSize (650, 400);
+            window->setVisible (true);
+            window->setResizeLimits (650, 400, 650, 400);
+        }
+
+        juce::String writeImage (const juce::String& name, const std::vector<size_t>& lengths)
+        {
+            image = MemoryImage::makeMessages (lengths);
+            auto f = dir.getChildFile (name);
+            EXPECT_TRUE (f.replaceWithData (image.data(), image.size()));
+            return f.getFullPathName();
+        }
+
+        std::vector<uint8_t> received (const juce::String& output) const
+        {
+            std::vector<uint8_t> all;
+            for (auto& m : fake.getSent (output))
+                all.insert (all.end(), m.begin(), m.end());
+            return all;
+        }
+
+        FakeMidiDeviceLayer fake;
+        ScopedMidiDeviceLayer installed { fake };
+        TestApplication app;
+        ModalBoxes boxes;
+        juce::File dir;
+        std::vector<uint8_t> image;
+        std::unique_ptr<MainWindow> window;
+    };
+}
+
+TEST (MainWindowTitle, FollowsTheImagesIdentity)
+{
+    EXPECT_EQ (MainWindow::titleFor ("Veltrava", "1.0.01", 473), "Veltrava version 1.0.01 - R473");
+    EXPECT_EQ (MainWindow::titleFor ("Veltrava", "1.0.01", 0), "Veltrava version 1.0.01");
+    EXPECT_EQ (MainWindow::titleFor ("my image", "", 0), "my image version ");
+}
+
+TEST_F (MainWindowTest, OpensFixedSizeWithACloseButtonOnly)
+{
+    open();
+
+    EXPECT_EQ (window->getName(), "Veltrava version 1.0.01 - R473");
+    EXPECT_EQ (window->getWidth(), 650);
+    EXPECT_EQ (window->getHeight(), 400);
+    EXPECT_NE (window->getCloseButton(), nullptr);
+    EXPECT_EQ (window->getMinimiseButton(), nullptr);
+    EXPECT_EQ (window->getMaximiseButton(), nullptr);
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xffeff2f3));
+
+    // A drag on the border goes through the constrainer (the program test drags it for real).
+    auto* limits = window->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (juce::Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight(),
+                                     limits->getMaximumWidth(), limits->getMaximumHeight()),
+               juce::Rectangle<int> (650, 400, 650, 400));
+}
+
+TEST_F (MainWindowTest, ClosingWhileIdleQuitsAtOnce)
+{
+    open();
+    window->closeButtonPressed();
+    EXPECT_EQ (app.quitRequests.load(), 1);
+}
+
+TEST_F (MainWindowTest, ClosingDuringATransferStopsItFirst)
+{
+    open ("--file " + writeImage ("long.syx", { 599, 599, 599, 599, 599, 599 }));
+    EXPECT_EQ (window->getName(), "long version ");
+
+    auto* selector = CF::comboBox (*window, "Output Selector");
+    selector->setSelectedId (1, juce::sendNotificationAsync);
+    ASSERT_TRUE (MessageLoop::flush());
+    ASSERT_TRUE (MessageLoop::flush());
+
+    window->getContent()->buttonClicked (CF::button (*window, "update"));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return fake.getSent ("Pedal A").size() >= 1; }));
+
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    window->closeButtonPressed();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - t0;
+
+    EXPECT_LT (took, 5000.0);
+    EXPECT_FALSE (window->getContent()->getProtocol()->isThreadRunning());
+    EXPECT_EQ (app.quitRequests.load(), 1);
+
+    const auto sent = fake.getSent ("Pedal A").size();
+    EXPECT_LT (sent, 6u);
+    window.reset();
+    ASSERT_TRUE (MessageLoop::flush());
+
+    EXPECT_EQ (fake.getSent ("Pedal A").size(), sent) << "nothing sent after the close";
+    EXPECT_EQ (fake.getCutSends(), 0);
+    EXPECT_FALSE (fake.isOutputOpen ("Pedal A"));
+}
+
+TEST_F (MainWindowTest, UnattendedUpdateSendsTheBuiltInImageAtFullSpeedAndQuits)
+{
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    open ("--autoupdate --outputid 2");
+    EXPECT_TRUE (window->getContent()->getProtocol()->isThreadRunning()) << "started before the window showed";
+    EXPECT_EQ (window->getContent()->getFirmware()->getFullSpeed(), 1);
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.quitRequests.load() > 0; }, 30000));
+    const auto took = juce::Time::getMillisecondCounterHiRes() - t0;
+
+    const auto messages = fake.getSent ("Pedal B");
+    ASSERT_EQ (messages.size(), 495u);
+    EXPECT_EQ (messages.front().size(), 9u);
+    EXPECT_EQ (messages[1].size(), 599u);
+    EXPECT_EQ (messages.back().size(), 9u);
+    EXPECT_TRUE (fake.getSent ("Pedal A").empty());
+
+    const auto* firmware = window->getContent()->getFirmware();
+    EXPECT_EQ (received ("Pedal B"), std::vector<uint8_t> (firmware->getCodePtr(), firmware->getCodePtr() + firmware->getSize()));
+    EXPECT_GE (took, 495 * 15 - 495.0) << "at least about 15 ms a message";
+    EXPECT_EQ (app.quitRequests.load(), 1);
+    EXPECT_TRUE (boxes.seen().empty());
+}
+
+TEST_F (MainWindowTest, UnattendedUpdateOfAFileUsesTheNormalPace)
+{
+    const auto path = writeImage ("pedal.syx", { 9, 60, 9 });
+    open ("--autoupdate --file " + path);
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.quitRequests.load() > 0; }, 10000));
+    EXPECT_EQ (window->getName(), "pedal version ");
+    EXPECT_EQ (window->getContent()->getFirmware()->getFullSpeed(), 0);
+    EXPECT_EQ (received ("Pedal A"), image);
+}
+
+TEST_F (MainWindowTest, UnattendedWithoutThatOutputWarnsAndStays)
+{
+    for (auto* commandLine : { "--autoupdate --outputid 3", "--autoupdate --outputid 9" })
+    {
+        SCOPED_TRACE (commandLine);
+        open (commandLine);
+        ASSERT_TRUE (MessageLoop::flush());
+
+        EXPECT_FALSE (window->getContent()->getProtocol()->isThreadRunning());
+        EXPECT_EQ (fake.getSentCount(), 0u);
+        EXPECT_EQ (app.quitRequests.load(), 0);
+        window.reset();
+    }
+
+    ASSERT_EQ (boxes.seen().size(), 2u);
+    EXPECT_EQ (boxes.seen()[0].message, "Please select an output device:");
+}
+
+TEST_F (MainWindowTest, FileNamedBeforeAutoupdateIsNotFoundAndTheBuiltInImageGoesAtFullSpeed)
+{
+    fake.setOutputs ({});
+    open ("--file /nonexistent/x.syx --autoupdate");
+
+    ASSERT_EQ (boxes.seen().size(), 2u);
+    EXPECT_EQ (boxes.seen()[0].title, "File /nonexistent/x.syx --autoupdate not found");
+    EXPECT_EQ (boxes.seen()[1].message, "Please select an output device:");
+    EXPECT_EQ (window->getName(), "Veltrava version 1.0.01 - R473");
+    EXPECT_EQ (window->getContent()->getFirmware()->getFullSpeed(), 1);
+}

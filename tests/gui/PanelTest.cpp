@@ -1,0 +1,261 @@
+#include "support/ComponentFinder.h"
+#include "support/FakeMidiDeviceLayer.h"
+#include "support/MemoryImage.h"
+#include "support/MessageLoop.h"
+#include "support/ModalBoxes.h"
+#include "support/ScopedMidiDeviceLayer.h"
+#include "support/TestApplication.h"
+#include "firmware/FirmwareBaseClass.h"
+#include "transfer/ProtocolBaseClass.h"
+#include "ui/AutoUpdate.h"
+#include "ui/ContentComp.h"
+
+#include <gtest/gtest.h>
+
+namespace CF = ComponentFinder;
+
+namespace
+{
+    /** Counts change messages of a broadcaster as the message thread delivers them. */
+    struct ChangeCounter : juce::ChangeListener
+    {
+        explicit ChangeCounter (juce::ChangeBroadcaster& b) : source (b) { source.addChangeListener (this); }
+        ~ChangeCounter() override { source.removeChangeListener (this); }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        juce::ChangeBroadcaster& source;
+        int count = 0;
+    };
+
+    class Panel : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            fake.setOutputs ({ "Pedal A", "Pedal B" });
+            dir = juce::File::createTempFile ("panel");
+            ASSERT_TRUE (dir.createDirectory());
+        }
+
+        void TearDown() override
+        {
+            panel.reset();
+            autoupdate = false;
+            dir.deleteRecursively();
+        }
+
+        void build (const juce::String& commandLine = {})
+        {
+            panel = std::make_unique<ContentComp> (nullptr, commandLine);
+            panel->setSize (650, 400);
+            panel->addToDesktop (0);    // on screen, as in its window
+            panel->setVisible (true);
+            updateButton = CF::button (*panel, "update");
+            helpButton = CF::button (*panel, "Help");
+            selector = CF::comboBox (*panel, "Output Selector");
+            status = CF::label (*panel, "Update progress:");
+            bar = CF::progressBar (*panel);
+            ASSERT_NE (updateButton, nullptr);
+            ASSERT_NE (helpButton, nullptr);
+            ASSERT_NE (selector, nullptr);
+            ASSERT_NE (status, nullptr);
+            ASSERT_NE (bar, nullptr);
+        }
+
+        /** A short image file of its own, sent at the normal pace. */
+        juce::String writeImage (const std::vector<size_t>& lengths)
+        {
+            image = MemoryImage::makeMessages (lengths);
+            auto f = dir.getChildFile ("short.syx");
+            EXPECT_TRUE (f.replaceWithData (image.data(), image.size()));
+            return f.getFullPathName();
+        }
+
+        void choose (int id)
+        {
+            selector->setSelectedId (id, juce::sendNotificationAsync);
+            ASSERT_TRUE (MessageLoop::flush());
+            ASSERT_TRUE (MessageLoop::flush());    // the transport's own change message follows
+        }
+
+        juce::Colour buttonColour() const { return updateButton->findColour (juce::TextButton::buttonColourId); }
+        juce::Component& transport() const { return *selector->getParentComponent(); }
+
+        bool runUntilStatus (const juce::String& prefix, int timeoutMs = 20000)
+        {
+            return MessageLoop::runUntil ([&] { return status->getText().startsWith (prefix); }, timeoutMs);
+        }
+
+        FakeMidiDeviceLayer fake;
+        ScopedMidiDeviceLayer installed { fake };
+        ModalBoxes boxes;
+        juce::File dir;
+        std::vector<uint8_t> image;
+        std::unique_ptr<ContentComp> panel;
+        juce::TextButton* updateButton = nullptr;
+        juce::TextButton* helpButton = nullptr;
+        juce::ComboBox* selector = nullptr;
+        juce::Label* status = nullptr;
+        juce::ProgressBar* bar = nullptr;
+    };
+}
+
+TEST_F (Panel, StartsWaitingForAnOutput)
+{
+    build();
+    ChangeCounter fromTransport (dynamic_cast<juce::ChangeBroadcaster&> (transport()));
+
+    EXPECT_NE (CF::label (*panel, "This software updater will update your Veltrava firmware to version 1.0.01 - R473"), nullptr);
+    EXPECT_NE (CF::label (*panel, "STEP1"), nullptr);
+    EXPECT_NE (CF::label (*panel, "STEP2"), nullptr);
+    EXPECT_EQ (status->getText(), "Update progress:");
+    EXPECT_EQ (CF::progressOf (*bar), 0.0);
+    EXPECT_FALSE (updateButton->isEnabled());
+    EXPECT_EQ (buttonColour(), ContentComp::waitingColour());
+    EXPECT_EQ (updateButton->getTooltip(), "click here to update the product");
+    EXPECT_EQ (helpButton->getTooltip(), "click here to get help");
+    EXPECT_EQ (helpButton->findColour (juce::TextButton::buttonColourId), juce::Colour (0xffeff2f3));
+    EXPECT_EQ (bar->findColour (juce::ProgressBar::backgroundColourId), juce::Colours::white);
+
+    transport().setEnabled (false);
+    ASSERT_TRUE (MessageLoop::flush());
+    EXPECT_EQ (fromTransport.count, 1) << "one change message for the initial selection";
+    EXPECT_TRUE (transport().isEnabled());
+    EXPECT_FALSE (updateButton->isEnabled());
+}
+
+TEST_F (Panel, ButtonFollowsTheOutput)
+{
+    build();
+    ASSERT_TRUE (MessageLoop::flush());
+
+    choose (2);
+    EXPECT_TRUE (fake.isOutputOpen ("Pedal B"));
+    EXPECT_TRUE (updateButton->isEnabled());
+    EXPECT_EQ (buttonColour(), ContentComp::readyColour());
+    EXPECT_EQ (buttonColour(), juce::Colours::green.brighter (0.99f));
+
+    choose (3);    // "(Disconnected)"
+    EXPECT_FALSE (fake.isOutputOpen ("Pedal B"));
+    EXPECT_FALSE (updateButton->isEnabled());
+    EXPECT_EQ (buttonColour(), juce::Colours::red.brighter (0.99f));
+}
+
+TEST_F (Panel, LayoutAt650By400)
+{
+    build();
+
+    const std::pair<juce::Component*, juce::Rectangle<int>> table[] = {
+        { CF::label (*panel, "This software"), { 10, 15, 630, 50 } },
+        { helpButton,                          { 546, 70, 94, 30 } },
+        { CF::label (*panel, "STEP1"),         { 10, 70, 630, 30 } },
+        { &transport(),                        { 10, 105, 630, 50 } },
+        { CF::label (*panel, "STEP2"),         { 10, 165, 630, 30 } },
+        { updateButton,                        { 546, 215, 94, 30 } },
+        { bar,                                 { 10, 215, 536, 30 } },
+    };
+
+    for (auto& [component, bounds] : table)
+    {
+        ASSERT_NE (component, nullptr);
+        EXPECT_EQ (component->getBounds(), bounds) << component->getName();
+    }
+
+    EXPECT_EQ (selector->getBounds(), juce::Rectangle<int> (0, 20, 630, 30));
+    EXPECT_EQ (status->getBottom(), bar->getY()) << "the status line sits on the bar";
+    EXPECT_EQ (status->getWidth(), bar->getWidth());
+}
+
+TEST_F (Panel, HelpButtonTogglesTheHelpWindow)
+{
+    build();
+    auto* help = [] () -> juce::Component* {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i))
+                if (c->getName() == "Firmware Update Help")
+                    return c;
+        return nullptr;
+    }();
+    ASSERT_NE (help, nullptr);
+    EXPECT_FALSE (help->isVisible());
+
+    panel->buttonClicked (helpButton);
+    EXPECT_TRUE (help->isVisible());
+    EXPECT_EQ (help->getWidth(), 550);
+    EXPECT_EQ (help->getHeight(), 400);
+
+    help->setTopLeftPosition (3, 3);   // the user moves it; the next press centres it again
+    panel->buttonClicked (helpButton);
+    EXPECT_FALSE (help->isVisible());
+    panel->buttonClicked (helpButton);
+    EXPECT_TRUE (help->isVisible());
+    EXPECT_NE (help->getPosition(), juce::Point<int> (3, 3));
+}
+
+TEST_F (Panel, PressWithoutAnOutputShowsTheWarning)
+{
+    build();
+    ASSERT_TRUE (MessageLoop::flush());
+
+    panel->buttonClicked (updateButton);
+
+    ASSERT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (boxes.seen()[0].title, "");
+    EXPECT_EQ (boxes.seen()[0].message, "Please select an output device:");
+    EXPECT_EQ (boxes.seen()[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (boxes.seen()[0].buttons.size(), 1);
+    EXPECT_EQ (status->getText(), "Update progress:");
+    EXPECT_FALSE (panel->getProtocol()->isThreadRunning());
+}
+
+TEST_F (Panel, WholeUpdateThroughTheDevice)
+{
+    build ("--file " + writeImage ({ 9, 40, 9, 2 }));
+    ASSERT_TRUE (MessageLoop::flush());
+    choose (1);
+
+    panel->buttonClicked (updateButton);
+    EXPECT_FALSE (updateButton->isEnabled());
+
+    ASSERT_TRUE (runUntilStatus ("Update progress: Update completed"));
+    ASSERT_TRUE (MessageLoop::flush());
+
+    EXPECT_EQ (status->getText(), "Update progress: Update completed");
+    EXPECT_EQ (CF::progressOf (*bar), 1.0);
+    EXPECT_TRUE (updateButton->isEnabled());
+    EXPECT_TRUE (transport().isEnabled());
+
+    std::vector<uint8_t> received;
+    for (auto& m : fake.getSent ("Pedal A"))
+        received.insert (received.end(), m.begin(), m.end());
+    EXPECT_EQ (fake.getSent ("Pedal A").size(), 4u);
+    EXPECT_EQ (received, image);
+}
+
+TEST_F (Panel, OutputDisconnectedDuringTheUpdateFailsAndAllowsARetry)
+{
+    build ("--file " + writeImage ({ 599, 599, 599, 599 }));
+    ASSERT_TRUE (MessageLoop::flush());
+    choose (1);
+
+    panel->buttonClicked (updateButton);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return fake.getSent ("Pedal A").size() >= 1; }));
+
+    // The transport is disabled while a message is out; the user's choice of
+    // "(Disconnected)" goes through the selector all the same.
+    choose (3);
+    ASSERT_TRUE (runUntilStatus ("Update progress: Update failed"));
+    ASSERT_TRUE (MessageLoop::flush());
+
+    EXPECT_LT (fake.getSent ("Pedal A").size(), 4u);
+    EXPECT_FALSE (panel->getProtocol()->isThreadRunning());
+    EXPECT_LT (CF::progressOf (*bar), 1.0);
+    EXPECT_TRUE (transport().isEnabled());
+    EXPECT_FALSE (updateButton->isEnabled());
+    EXPECT_EQ (buttonColour(), ContentComp::waitingColour());
+
+    // After the failure a transport change enables the transport as when idle.
+    choose (2);
+    EXPECT_TRUE (transport().isEnabled());
+    EXPECT_TRUE (updateButton->isEnabled());
+    EXPECT_EQ (buttonColour(), ContentComp::readyColour());
+}

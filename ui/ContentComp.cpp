@@ -1,0 +1,223 @@
+#include "ui/ContentComp.h"
+
+#include "firmware/FirmwareBaseClass.h"
+#include "firmware/FirmwareFormFileClass.h"
+#include "firmware/TamselDelayFirmwareClass.h"
+#include "transfer/BasicSysexProtocolClass.h"
+#include "transfer/MidiInterfaceClass.h"
+#include "ui/AutoUpdate.h"
+#include "ui/CommandLineOptions.h"
+#include "ui/TamselHelpWindowClass.h"
+
+namespace
+{
+    juce::String describeUpdate (const FirmwareBaseClass& image)
+    {
+        juce::String text = "This software updater will update your " + image.getProduct()
+                          + " firmware to version " + image.getVersion();
+
+        if (image.getRevision() != 0)
+            text << " - R" << image.getRevision();
+
+        return text;
+    }
+
+    std::unique_ptr<juce::Label> makeLabel (const juce::String& text)
+    {
+        return std::make_unique<juce::Label> (juce::String(), text);
+    }
+}
+
+juce::Colour ContentComp::readyColour()   { return juce::Colours::green.brighter (0.99f); }
+juce::Colour ContentComp::waitingColour() { return juce::Colours::red.brighter (0.99f); }
+
+ContentComp::ContentComp (MainWindow* window, const juce::String& commandLine)
+    : mainWindow (window)
+{
+    helpWindow = std::make_unique<TamselHelpWindowClass>();
+
+    interface = std::make_unique<MidiInterfaceClass> (true, false);
+
+    firmware = std::make_unique<TamselDelayFirmwareClass>();
+    firmware->setProduct ("Veltrava");
+
+    protocol = std::make_unique<BasicSysexProtocolClass> (interface.get(), firmware.get());
+
+    applyCommandLine (commandLine);
+
+    addAndMakeVisible (interface.get());
+
+    // After the command line, so that the panel hears the protocol in use.
+    protocol->addChangeListener (this);
+    interface->addChangeListener (this);
+
+    infoLabel = makeLabel (describeUpdate (*firmware));
+    addAndMakeVisible (infoLabel.get());
+
+    step1Label = makeLabel ("STEP1");
+    addAndMakeVisible (step1Label.get());
+    step2Label = makeLabel ("STEP2");
+    addAndMakeVisible (step2Label.get());
+
+    updateButton = std::make_unique<juce::TextButton> ("update", "click here to update the product");
+    addAndMakeVisible (updateButton.get());
+    updateButton->addListener (this);
+    updateButton->setConnectedEdges (juce::Button::ConnectedOnLeft);
+
+    showConnectionState();
+
+    progressValue = 0.0;
+    progressBar = std::make_unique<juce::ProgressBar> (progressValue);
+    addAndMakeVisible (progressBar.get());
+    progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colours::white);
+
+    progressLabel = makeLabel ("Update progress:");
+    progressLabel->attachToComponent (progressBar.get(), false);
+
+    helpButton = std::make_unique<juce::TextButton> ("Help", "click here to get help");
+    addAndMakeVisible (helpButton.get());
+    helpButton->setColour (juce::TextButton::buttonColourId, juce::Colour (backgroundArgb));
+    helpButton->addListener (this);
+
+    if (autoupdate)
+        startUnattended();
+}
+
+ContentComp::~ContentComp()
+{
+    // 1. The protocol: its destructor stops the worker, so no transfer outlives
+    //    the transport or the image.
+    protocol.reset();
+
+    // 2. The children, the transport among them.
+    progressLabel.reset();
+    progressBar.reset();
+    updateButton.reset();
+    helpButton.reset();
+    infoLabel.reset();
+    step1Label.reset();
+    step2Label.reset();
+    interface.reset();
+
+    // 3. The image in use, then 4. the help window.
+    firmware.reset();
+    helpWindow.reset();
+}
+
+void ContentComp::applyCommandLine (const juce::String& commandLine)
+{
+    const auto options = CommandLineOptions::parse (commandLine);
+
+    autoupdate = options.autoupdate;
+    outputNumber = options.outputNumber;
+
+    // The built-in image is the one in use here; a file image replacing it
+    // below does not inherit the mark.
+    if (autoupdate)
+        firmware->setFullSpeed (1);
+
+    if (options.fileNamed)
+        LoadFirmwareFromFile (options.path);
+}
+
+void ContentComp::startUnattended()
+{
+    interface->setOutputDevice (outputNumber);
+    buttonClicked (updateButton.get());
+}
+
+bool ContentComp::LoadFirmwareFromFile (const juce::String& path)
+{
+    auto image = std::make_unique<FirmwareFormFileClass> (path);
+
+    if (image->getCodePtr() == nullptr)
+        return false;
+
+    // No transfer has started yet: the old protocol's worker never ran.
+    protocol.reset();
+    firmware = std::move (image);
+    protocol = std::make_unique<BasicSysexProtocolClass> (interface.get(), firmware.get());
+    return true;
+}
+
+void ContentComp::showConnectionState()
+{
+    const bool connected = interface->IsConnected();
+    updateButton->setColour (juce::TextButton::buttonColourId, connected ? readyColour() : waitingColour());
+    updateButton->setEnabled (connected);
+}
+
+void ContentComp::resized()
+{
+    const int w = getWidth();
+
+    infoLabel->setBounds (10, 15, w - 20, 50);
+    helpButton->setBounds (w - 104, 70, 94, 30);
+    step1Label->setBounds (10, infoLabel->getBottom() + 5, w - 20, 30);
+    interface->setBounds (10, step1Label->getBottom() + 5, w - 20, interface->getHeight());
+    step2Label->setBounds (10, interface->getBottom() + 10, w - 20, 30);
+    updateButton->setBounds (w - 104, step2Label->getBottom() + 20, 94, 30);
+    progressBar->setBounds (10, step2Label->getBottom() + 20, w - 114, 30);
+
+    helpWindow->centreWithSize (550, 400);
+}
+
+void ContentComp::buttonClicked (juce::Button* button)
+{
+    if (button == updateButton.get())
+    {
+        if (interface->IsConnected())
+        {
+            progressValue = 0.0;
+            protocol->Upload();
+            updateButton->setEnabled (false);
+        }
+        else
+        {
+            juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, {},
+                                               "Please select an output device:", {}, nullptr);
+        }
+    }
+    else if (button == helpButton.get())
+    {
+        helpWindow->setVisible (! helpWindow->isVisible());
+        helpWindow->centreWithSize (550, 400);
+    }
+}
+
+void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == interface.get())
+    {
+        // Idle (nothing sent yet, the last transfer completed, or it failed):
+        // the transport is usable. During a transfer a change flips it.
+        if (progressValue == 0.0 || progressValue == BasicSysexProtocolClass::Done
+             || protocol->lastTransferFailed())
+            interface->setEnabled (true);
+        else
+            interface->setEnabled (! interface->isEnabled());
+
+        showConnectionState();
+    }
+    else if (source == protocol.get())
+    {
+        progressValue = protocol->getProgress();
+
+        if (progressValue == BasicSysexProtocolClass::Done)
+        {
+            updateButton->setEnabled (true);
+            interface->setEnabled (true);
+        }
+
+        if (protocol->lastTransferFailed())
+        {
+            // The worker has returned: the user may pick the output again and retry.
+            interface->setEnabled (true);
+            showConnectionState();
+        }
+
+        progressLabel->setText ("Update progress: " + protocol->getProgressText(), juce::dontSendNotification);
+    }
+
+    repaint();
+}
