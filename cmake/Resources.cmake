@@ -58,8 +58,3 @@ function(_veltrava_attach_generated_sources)
 endfunction()
 
 cmake_language(DEFER CALL _veltrava_attach_generated_sources)
-
-# A developer tool, built only on request: shows the help window and runs a
-# screen capture (scripts/screenshot-help.sh).
-add_executable(help_window_preview EXCLUDE_FROM_ALL tools/HelpWindowPreview.cpp)
-target_link_libraries(help_window_preview PRIVATE veltrava_core juce::juce_recommended_warning_flags)

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The real program under the display that ctest runs under (Xvfb), driven as a
+# user would drive it: windows found by their titles, boxes answered with the
+# mouse, the window closed with its own close button.
+#
+#   program_test.sh BINARY CASE
+#
+# Waits are bounded polls on what the display shows, never fixed sleeps.
+set -u
+bin="$1"
+case_name="$2"
+scratch="$(mktemp -d)"
+pids=()
+trap 'for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; rm -rf "$scratch"' EXIT
+
+main_title="Veltrava version 1.0.01 - R473"
+fail() { echo "FAIL: $*"; exit 1; }
+
+# wait_for_window NAME-REGEX [SECONDS]: prints the id of a visible window.
+wait_for_window() {
+    local deadline=$((SECONDS + ${2:-20})) id
+    while [ $SECONDS -lt $deadline ]; do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_for_exit PID SECONDS: true when the process ended in time.
+wait_for_exit() {
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt $deadline ]; do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+geometry() { xdotool getwindowgeometry --shell "$1"; }
+
+# click_in WINDOW X Y: a real pointer click at a point of the window.
+click_in() {
+    eval "$(geometry "$1")"
+    xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+}
+
+# close_window WINDOW: the close button that JUCE draws at the right of its title bar.
+close_window() {
+    eval "$(geometry "$1")"
+    xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1
+}
+
+# answer_box WINDOW: clicks the single button of a message box (centred near its bottom).
+answer_box() {
+    eval "$(geometry "$1")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 25)) click 1
+}
+
+start() {
+    "$bin" "$@" > "$scratch/out.$#" 2>&1 &
+    pids+=($!)
+    pid=$!
+}
+
+case "$case_name" in
+    startup)
+        start
+        win=$(wait_for_window "^${main_title}\$") || fail "no main window titled '$main_title'"
+        eval "$(geometry "$win")"
+        [ "$WIDTH" = 650 ] && [ "$HEIGHT" = 400 ] || fail "main window is ${WIDTH}x${HEIGHT}, not 650x400"
+
+        # A drag on the window's bottom-right corner leaves it at its size.
+        xdotool mousemove $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) mousedown 1 \
+                mousemove $((X + WIDTH + 120)) $((Y + HEIGHT + 90)) mouseup 1
+        eval "$(geometry "$win")"
+        [ "$WIDTH" = 650 ] && [ "$HEIGHT" = 400 ] || fail "a border drag resized the window to ${WIDTH}x${HEIGHT}"
+
+        # A second start ends at once, with status 0, and leaves the first alone.
+        t0=$SECONDS
+        timeout 20 "$bin" --autoupdate; status=$?
+        [ $status = 0 ] || fail "second start ended with status $status"
+        [ $((SECONDS - t0)) -le 10 ] || fail "second start took $((SECONDS - t0)) s"
+        [ "$(xdotool search --onlyvisible --name "^${main_title}\$" | wc -l)" = 1 ] || fail "a second main window appeared"
+        kill -0 "$pid" || fail "the first copy ended"
+
+        close_window "$win"
+        wait_for_exit "$pid" 10 || fail "the close button did not end the program"
+        wait "$pid"; status=$?
+        [ $status = 0 ] || fail "program ended with status $status"
+        ;;
+
+    missing-file)
+        start --file /nonexistent/firmware.syx
+        box=$(wait_for_window "^File /nonexistent/firmware.syx not found\$") || fail "no 'not found' box"
+        if xdotool search --onlyvisible --name "^${main_title}\$" >/dev/null 2>&1; then
+            fail "the main window was on screen before the box was answered"
+        fi
+        answer_box "$box"
+        win=$(wait_for_window "^${main_title}\$") || fail "no main window with the built-in image's title"
+        close_window "$win"
+        wait_for_exit "$pid" 10 || fail "did not end after close"
+        ;;
+
+    file-title)
+        printf '\xf0\x01\xf7' > "$scratch/My Pedal.v2.syx"
+        start --file "$scratch/My Pedal.v2.syx"
+        win=$(wait_for_window "^My Pedal\.v2 version \$") || fail "no main window titled after the file"
+        close_window "$win"
+        wait_for_exit "$pid" 10 || fail "did not end after close"
+        ;;
+
+    autoupdate-no-output)
+        start --autoupdate
+        # No MIDI outputs here: the warning box (no title) comes up and the program stays.
+        deadline=$((SECONDS + 20)); box=""
+        while [ $SECONDS -lt $deadline ] && [ -z "$box" ]; do
+            for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+                [ -z "$(xdotool getwindowname "$w")" ] && box=$w
+            done
+            [ -z "$box" ] && sleep 0.1
+        done
+        [ -n "$box" ] || fail "no warning box"
+        answer_box "$box"
+        win=$(wait_for_window "^${main_title}\$") || fail "no main window after the warning"
+        kill -0 "$pid" || fail "the program ended"
+        close_window "$win"
+        wait_for_exit "$pid" 10 || fail "did not end after close"
+        ;;
+
+    *)
+        fail "unknown case $case_name"
+        ;;
+esac
+
+echo "PASS: $case_name"
