@@ -45,16 +45,33 @@ click_in() {
     xdotool mousemove $((X + $2)) $((Y + $3)) click 1
 }
 
-# close_window WINDOW: the close button that JUCE draws at the right of its title bar.
+# close_window WINDOW PID: clicks the close button that JUCE draws at the right
+# of its title bar until the program has ended (at most 15 s).
 close_window() {
-    eval "$(geometry "$1")"
-    xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1
+    local deadline=$((SECONDS + 15))
+    while [ $SECONDS -lt $deadline ]; do
+        eval "$(geometry "$1" 2>/dev/null)" || true
+        xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1 2>/dev/null
+        wait_for_exit "$2" 2 && return 0
+    done
+    return 1
 }
 
-# answer_box WINDOW: clicks the single button of a message box (centred near its bottom).
+# answer_box WINDOW: clicks the single button of a message box (centred near
+# its bottom) until the box has gone; a click that lands before the box takes
+# input is repeated.
 answer_box() {
-    eval "$(geometry "$1")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 25)) click 1
+    local deadline=$((SECONDS + 15)) wait_until
+    while [ $SECONDS -lt $deadline ]; do
+        eval "$(geometry "$1" 2>/dev/null)" || return 0
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 25)) click 1
+        wait_until=$((SECONDS + 2))
+        while [ $SECONDS -lt $wait_until ]; do
+            xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$1" || return 0
+            sleep 0.1
+        done
+    done
+    fail "the box did not go away"
 }
 
 start() {
@@ -84,8 +101,7 @@ case "$case_name" in
         [ "$(xdotool search --onlyvisible --name "^${main_title}\$" | wc -l)" = 1 ] || fail "a second main window appeared"
         kill -0 "$pid" || fail "the first copy ended"
 
-        close_window "$win"
-        wait_for_exit "$pid" 10 || fail "the close button did not end the program"
+        close_window "$win" "$pid" || fail "the close button did not end the program"
         wait "$pid"; status=$?
         [ $status = 0 ] || fail "program ended with status $status"
         ;;
@@ -98,16 +114,14 @@ case "$case_name" in
         fi
         answer_box "$box"
         win=$(wait_for_window "^${main_title}\$") || fail "no main window with the built-in image's title"
-        close_window "$win"
-        wait_for_exit "$pid" 10 || fail "did not end after close"
+        close_window "$win" "$pid" || fail "did not end after close"
         ;;
 
     file-title)
         printf '\xf0\x01\xf7' > "$scratch/My Pedal.v2.syx"
         start --file "$scratch/My Pedal.v2.syx"
         win=$(wait_for_window "^My Pedal\.v2 version \$") || fail "no main window titled after the file"
-        close_window "$win"
-        wait_for_exit "$pid" 10 || fail "did not end after close"
+        close_window "$win" "$pid" || fail "did not end after close"
         ;;
 
     autoupdate-no-output)
@@ -124,8 +138,7 @@ case "$case_name" in
         answer_box "$box"
         win=$(wait_for_window "^${main_title}\$") || fail "no main window after the warning"
         kill -0 "$pid" || fail "the program ended"
-        close_window "$win"
-        wait_for_exit "$pid" 10 || fail "did not end after close"
+        close_window "$win" "$pid" || fail "did not end after close"
         ;;
 
     *)
