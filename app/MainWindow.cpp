@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "firmware/FirmwareBaseClass.h"
+#include "resources/AppIcon.h"
 #include "transfer/ProtocolBaseClass.h"
 #include "ui/ContentComp.h"
 
@@ -16,6 +17,7 @@ MainWindow::MainWindow (const juce::String& commandLine)
 
     const auto* image = content->getFirmware();
     setName (titleFor (image->getProduct(), image->getVersion(), image->getRevision()));
+    setIcon (AppIcon::get());
     setVisible (true);
 }
 

@@ -8,6 +8,7 @@ packages=(
     g++ cmake make pkg-config ccache
     libgtest-dev
     xvfb xauth xdotool imagemagick x11-apps
+    dpkg-dev file lintian desktop-file-utils
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "ui/TamselHelpWindowClass.h"
 
+#include "resources/AppIcon.h"
 #include "ui/TamselHelpWindowContentComp.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ TamselHelpWindowClass::TamselHelpWindowClass()
 
     // Also the title bar's text.
     setName ("Firmware Update Help");
+    setIcon (AppIcon::get());
 }
 
 TamselHelpWindowClass::~TamselHelpWindowClass() = default;
