@@ -4,9 +4,12 @@
 #
 #   bench/startup_bench.sh [BUILD_DIR] [RUNS]       (defaults: build/release, 20)
 #
-# Start-up: from the process's start to its window being on screen (polled
-# every 5 ms with xdotool). Peak memory: VmHWM of the process once its window
-# shows and the message loop has settled for half a second.
+# Start-up: from the process's start to its window being on screen and
+# painted: the window is polled with xwd until its picture no longer changes;
+# the time is that of the first picture of the final, unchanging content
+# (so painting, and the fonts it loads, count; resolution about 10-20 ms).
+# The time to the window being mapped is printed too.
+# Peak memory: VmHWM of the process once its window is painted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
@@ -16,8 +19,8 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
-measure() {   # measure BINARY TITLE-REGEX -> "startup_ms peak_kb"
-    local t0 t1 pid id
+measure() {   # measure BINARY TITLE-REGEX -> "painted_ms peak_kb mapped_ms"
+    local t0 t1 t2 pid id
     t0=$(date +%s%N)
     "$1" > /dev/null 2>&1 &
     pid=$!
@@ -29,17 +32,28 @@ measure() {   # measure BINARY TITLE-REGEX -> "startup_ms peak_kb"
         sleep 0.005
     done
     t1=$(date +%s%N)
-    sleep 0.5
+    local last="" same=0 now sum
+    while [ $same -lt 3 ]; do
+        now=$(date +%s%N)
+        sum=$(xwd -id "$id" -silent 2>/dev/null | md5sum)
+        if [ "$sum" = "$last" ]; then
+            same=$((same + 1))
+        else
+            last=$sum; same=0; t2=$now
+        fi
+    done
     local hwm
     hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
     kill "$pid"; wait "$pid" 2>/dev/null || true
-    echo "$(( (t1 - t0) / 1000000 )) $hwm"
+    echo "$(( (t2 - t0) / 1000000 )) $hwm $(( (t1 - t0) / 1000000 ))"
 }
 
 summary() {   # summary NAME FILE
-    sort -n -k1 "$2" | awk -v name="$1" '{ t[NR] = $1; m += $2 } END {
-        printf "%-9s start-up median %5d ms (min %d, max %d)   peak memory mean %6.1f MB over %d runs\n",
-               name, t[int((NR + 1) / 2)], t[1], t[NR], m / NR / 1024, NR }'
+    local mapped
+    mapped=$(sort -n -k3 "$2" | awk '{ t[NR] = $3 } END { print t[int((NR + 1) / 2)] }')
+    sort -n -k1 "$2" | awk -v name="$1" -v mapped="$mapped" '{ t[NR] = $1; m += $2 } END {
+        printf "%-9s painted: median %4d ms (min %d, max %d); mapped: median %4d ms; peak memory mean %5.1f MB; %d runs\n",
+               name, t[int((NR + 1) / 2)], t[1], t[NR], mapped, m / NR / 1024, NR }'
 }
 
 u=$(mktemp); m=$(mktemp)
