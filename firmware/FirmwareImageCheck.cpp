@@ -77,16 +77,15 @@ juce::String FirmwareImageCheck::Result::describe() const
         case Fault::none:
             return {};
         case Fault::empty:
-            return "the firmware image is empty";
+            return "the firmware is empty";
         case Fault::missingStart:
-            return "the firmware image is damaged at byte " + juce::String (offset)
-                     + ": a message must start there, but the byte is " + hexByte (byte);
+            return "firmware damaged at byte " + juce::String (offset)
+                     + " (" + hexByte (byte) + " where a message must start)";
         case Fault::badDataByte:
-            return "the firmware image is damaged at byte " + juce::String (offset)
-                     + ": " + hexByte (byte) + " is not allowed inside a message";
+            return "firmware damaged at byte " + juce::String (offset)
+                     + " (" + hexByte (byte) + " inside a message)";
         case Fault::missingEnd:
-            return "the firmware image is damaged: the message at byte " + juce::String (offset)
-                     + " has no end";
+            return "firmware damaged: the message at byte " + juce::String (offset) + " has no end";
     }
 
     return {};
