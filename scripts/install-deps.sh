@@ -9,6 +9,7 @@ packages=(
     libgtest-dev
     xvfb xauth xdotool imagemagick x11-apps
     dpkg-dev file lintian desktop-file-utils
+    qemu-system-x86 debootstrap busybox-static cpio tesseract-ocr
 )
 
 missing=()

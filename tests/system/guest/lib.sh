@@ -1,0 +1,191 @@
+# Helpers for the guest side of the system tests (sourced by boot.sh).
+#
+# Output conventions, read by the host:
+#   FACT name value...   a measured value or an observation
+#   FAIL: reason         the case failed (the script then ends)
+# Every wait is a bounded poll on a condition.
+
+ocr_seq=0
+
+fact() { echo "FACT $*"; }
+fail() { echo "FAIL: $*"; exit 1; }
+note() { echo "guest: $*"; }
+
+# Time since boot in hundredths of a second (CLOCK_BOOTTIME, which is
+# CLOCK_MONOTONIC here: the VM never suspends).
+now_cs() {
+    local up
+    read -r up _ < /proc/uptime
+    echo $(( 10#${up%.*} * 100 + 10#${up#*.} ))
+}
+uptime_s() { local up; read -r up _ < /proc/uptime; echo "$up"; }
+
+# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds; false on time-out.
+wait_until() {
+    local end=$(( $(now_cs) + $1 * 100 ))
+    shift
+    until "$@"; do
+        [ "$(now_cs)" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+
+#------------------------------------------------------------------------------
+# ALSA: "Midi Through Port-0" (14:0) is routed into "VirMIDI 0-0" (16:0), whose
+# raw side hw:0,0 the kernel time-stamps for amidi. "VirMIDI 0-1" (17:0) is
+# routed into Midi Through: what amidi writes to hw:0,1 takes the same way to
+# the recorders as what the updater sends to Midi Through.
+setup_alsa() {
+    modprobe snd-seq-dummy || fail "modprobe snd-seq-dummy"
+    modprobe snd-virmidi midi_devs=2 || fail "modprobe snd-virmidi"
+    aconnect -o | grep -q "^client 14: 'Midi Through'" || fail "no Midi Through client at 14"
+    aconnect -o | grep -q "^client 16: 'Virtual Raw MIDI 0-0'" || fail "no VirMIDI 0-0 client at 16"
+    aconnect -o | grep -q "^client 17: 'Virtual Raw MIDI 0-1'" || fail "no VirMIDI 0-1 client at 17"
+    aconnect 14:0 16:0 || fail "aconnect 14:0 16:0"
+    aconnect 17:0 14:0 || fail "aconnect 17:0 14:0"
+}
+
+# The MIDI outputs in the order in which JUCE lists them (clients and ports in
+# ascending order, every port that accepts subscriptions for writing).
+list_outputs() {
+    aconnect -o | awk '/^client [0-9]+:/ { c = $2; sub(":", "", c) }
+                       /^ +[0-9]+ / { p = $1; n = $0; sub(/^ +[0-9]+ +\x27/, "", n); sub(/ *\x27.*$/, "", n); print c ":" p, n }'
+}
+
+x_ready() { xdpyinfo > /dev/null 2>&1; }
+
+start_x() {
+    local t0
+    t0=$(now_cs)
+    Xvfb :1 -screen 0 1024x768x24 -nolisten tcp > /tmp/rec/xvfb.log 2>&1 &
+    export DISPLAY=:1
+    wait_until 60 x_ready || fail "Xvfb did not start"
+    fact xvfb_start_cs $(( $(now_cs) - t0 ))
+}
+
+#------------------------------------------------------------------------------
+# Recorders: aseqdump on Midi Through's output (each event whole, in hex) and
+# amidi reading hw:0,0 with the kernel's monotonic time stamps.
+start_recorders() {
+    stdbuf -oL aseqdump -p 14:0 > /tmp/rec/aseqdump.log 2>&1 &
+    stdbuf -oL amidi -p hw:0,0 -d -T monotonic > /tmp/rec/amidi.log 2>&1 &
+    mark 01 || fail "the recorders did not see the first mark"
+}
+
+# A recorder without the raw side (for cases that send messages larger than
+# the raw input buffer).
+start_seq_recorder() {
+    stdbuf -oL aseqdump -p 14:0 > /tmp/rec/aseqdump.log 2>&1 &
+    mark 01 || fail "the recorder did not see the first mark"
+}
+
+# mark NN: sends F0 7D 7F NN F7 into Midi Through (from hw:0,1) until every
+# running recorder has logged it. Everything that reached Midi Through before
+# it is then in the logs; the host reads the messages between two marks.
+seen_mark() {
+    local f
+    for f in /tmp/rec/aseqdump.log /tmp/rec/amidi.log; do
+        [ -f "$f" ] || continue
+        case "$f" in
+            *aseqdump*) grep -q "F0 7D 7F $1 F7" "$f" || return 1 ;;
+            *) grep -q "F07D7F$1F7" "$f" || return 1 ;;
+        esac
+    done
+}
+mark() {
+    local try
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        amidi -p hw:0,1 -S "F0 7D 7F $1 F7" || return 1
+        wait_until 3 seen_mark "$1" && return 0
+    done
+    return 1
+}
+
+count_sysex() { grep -c 'System exclusive' "$1" 2>/dev/null || true; }
+
+#------------------------------------------------------------------------------
+# The updater. A wrapper notes its exit status and the time of its exit.
+start_program() {
+    note "starting Veltrava $*"
+    rm -f /tmp/rec/program.exit /tmp/rec/program.pid
+    ( cd /tmp || exit
+      /mnt/in/Veltrava "$@" &
+      echo $! > /tmp/rec/program.pid
+      wait $!
+      status=$?
+      echo "$status $(uptime_s)" > /tmp/rec/program.exit ) > /tmp/rec/program.log 2>&1 &
+    program_start_cs=$(now_cs)
+    fact program_start_uptime "$(uptime_s)"
+}
+program_ended() { [ -f /tmp/rec/program.exit ]; }
+program_running() { ! program_ended; }
+
+# wait_program_exit SECONDS: sets program_status and program_exit_uptime.
+wait_program_exit() {
+    wait_until "$1" program_ended || return 1
+    read -r program_status program_exit_uptime < /tmp/rec/program.exit
+    fact program_status "$program_status"
+    fact program_exit_uptime "$program_exit_uptime"
+}
+
+# wait_window TITLE-REGEX SECONDS: prints the id of the visible window.
+find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+window_shown() { [ -n "$(find_window "$1")" ]; }
+wait_window() {
+    wait_until "$2" window_shown "$1" || return 1
+    find_window "$1"
+}
+
+geometry() { xdotool getwindowgeometry --shell "$1"; }
+
+# click_in WINDOW X Y: a pointer click at a point of the window.
+click_in() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(geometry "$1")"
+    xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+}
+
+# close_window WINDOW: clicks the close button that JUCE draws at the right end
+# of its title bar until the program has ended (at most 20 s).
+close_window() {
+    local end=$(( $(now_cs) + 2000 )) X Y WIDTH HEIGHT SCREEN WINDOW
+    while [ "$(now_cs)" -lt "$end" ]; do
+        if eval "$(geometry "$1" 2>/dev/null)"; then
+            xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1 2>/dev/null
+        fi
+        wait_until 2 program_ended && return 0
+    done
+    return 1
+}
+
+#------------------------------------------------------------------------------
+# OCR by the host: the guest leaves a screenshot in /mnt/ocr/N.xwd, the host
+# answers with the text in /mnt/ocr/N.txt.
+ocr_answered() { [ -f "/mnt/ocr/$1.txt" ]; }
+ocr_window() {
+    ocr_seq=$((ocr_seq + 1))
+    xwd -silent -id "$1" > "/mnt/ocr/$ocr_seq.part" || return 1
+    mv "/mnt/ocr/$ocr_seq.part" "/mnt/ocr/$ocr_seq.xwd"
+    wait_until 60 ocr_answered "$ocr_seq" || return 1
+    cat "/mnt/ocr/$ocr_seq.txt"
+}
+
+# The status line as OCR reads it: the line that begins "Update progress".
+status_line() {
+    ocr_window "$1" | tr -s ' ' | grep -i -m 1 'update progress' || true
+}
+
+# wait_status WINDOW REGEX SECONDS: prints the status line once it matches.
+wait_status() {
+    local end=$(( $(now_cs) + $3 * 100 )) line=""
+    while [ "$(now_cs)" -lt "$end" ]; do
+        line="$(status_line "$1")"
+        if printf '%s\n' "$line" | grep -E -q "$2"; then
+            printf '%s\n' "$line"
+            return 0
+        fi
+        program_running || break
+    done
+    printf '%s\n' "$line"
+    return 1
+}

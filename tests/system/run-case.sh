@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case: boots the VM that vm-build.sh made, with the
+# updater, the images and the guest scripts in a shared work folder, answers
+# the guest's OCR requests while it runs, then checks what the recorders got.
+#
+#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE
+#
+# Cases: autoupdate-builtin file-output2 damaged-file port-gone
+#        disconnected-pick amidi-anchor
+set -uo pipefail
+
+case_name="$1"
+vmdir="$2"
+work="$3"
+program="$4"
+builtin_image="$5"
+here="$(cd "$(dirname "$0")" && pwd)"
+case_start=$(date +%s.%N)
+tol=2          # ms: the millisecond counter's truncation and the time stamps
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+
+for f in vmlinuz initrd.gz rootfs/bin/bash; do
+    [ -e "$vmdir/$f" ] || { echo "FAIL: no VM in $vmdir (the system.vm test builds it)"; exit 1; }
+done
+[ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
+
+[ -n "$work" ] && [ "$work" != / ] || exit 2
+rm -rf "$work"
+mkdir -p "$work"/{guest,in,out,ocr}
+cp "$here"/guest/{boot.sh,lib.sh,cases.sh} "$work/guest/"
+cp "$program" "$work/in/Veltrava"
+cp "$builtin_image" "$work/in/builtin.syx"
+
+#------------------------------------------------------------------------------
+# The test's own images.
+
+# sysex LENGTH SEED: one message of LENGTH bytes (F0, LENGTH - 2 data bytes, F7).
+sysex() {
+    awk -v len="$1" -v seed="$2" 'BEGIN {
+        printf "%c", 240
+        for (j = 0; j < len - 2; j++) printf "%c", (seed * 37 + j * 11 + int(j / 128)) % 128
+        printf "%c", 247
+    }'
+}
+
+# Messages of many lengths, the empty message F0 F7 first; the normal pauses
+# (length / 3 + 10 ms) add up to about 1 s.
+for len_seed in 2:1 3:2 9:3 40:4 100:5 257:6 599:7 600:8 1000:9 17:10 5:11 12:12; do
+    sysex "${len_seed%:*}" "${len_seed#*:}"
+done > "$work/in/pattern.syx"
+
+# A whole message, then one with a data byte of 0x85: breaks the byte format.
+{ sysex 9 1; printf '\xf0\x7d\x10\x85\x01\xf7'; sysex 9 2; } > "$work/in/damaged.syx"
+
+# A first message of 15000 bytes (a pause of 5010 ms), then ten of 599 bytes.
+{ sysex 15000 1; for s in 2 3 4 5 6 7 8 9 10 11; do sysex 599 "$s"; done; } > "$work/in/long-first.syx"
+
+to_messages() { od -An -v -tx1 "$1" | awk -f "$here/recording.awk" -v kind=od; }
+to_messages "$work/in/builtin.syx" > "$work/builtin.hex"
+to_messages "$work/in/pattern.syx" > "$work/pattern.hex"
+
+#------------------------------------------------------------------------------
+# Boot. The guest powers itself off; the time-out only catches a hung VM.
+# Serial console to a file, no network, software emulation.
+qemu_start=$(date +%s.%N)
+timeout 420 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max \
+    -display none -monitor none -serial "file:$work/console.log" -nic none -no-reboot \
+    -kernel "$vmdir/vmlinuz" -initrd "$vmdir/initrd.gz" \
+    -append "console=ttyS0 quiet panic=-1 veltrava_case=$case_name" \
+    -fsdev "local,id=root,path=$vmdir/rootfs,security_model=passthrough,readonly=on" \
+    -device virtio-9p-pci,fsdev=root,mount_tag=rootfs \
+    -fsdev "local,id=work,path=$work,security_model=none" \
+    -device virtio-9p-pci,fsdev=work,mount_tag=work \
+    < /dev/null > "$work/qemu.log" 2>&1 &
+qemu_pid=$!
+
+# While it runs: note when the guest's test script starts, and read the
+# screenshots that the guest leaves in ocr/ (2x scale helps tesseract with
+# the small UI font).
+boot_s=""
+ocr_count=0
+while :; do
+    if [ -z "$boot_s" ] && [ -f "$work/out/booted" ]; then
+        boot_s=$(elapsed "$qemu_start")
+    fi
+    for req in "$work"/ocr/*.xwd; do
+        [ -f "$req" ] || continue
+        base="${req%.xwd}"
+        convert "xwd:$req" -resize 200% "png:$base.png" 2>> "$work/ocr.log"
+        tesseract "$base.png" - --psm 6 2>> "$work/ocr.log" > "$base.tmp"
+        mv "$base.tmp" "$base.txt"
+        rm -f "$req"
+        ocr_count=$((ocr_count + 1))
+    done
+    kill -0 "$qemu_pid" 2>/dev/null || break
+    sleep 0.2
+done
+wait "$qemu_pid"
+qemu_status=$?
+vm_s=$(elapsed "$qemu_start")
+
+echo "== guest"
+cat "$work/out/guest.log" 2>/dev/null
+echo "== host"
+echo "VM boot time (qemu start to the guest's test script): ${boot_s:-?} s; kernel uptime then: $(cat "$work/out/booted" 2>/dev/null || echo '?') s"
+echo "VM run: $vm_s s (qemu exit status $qemu_status); $ocr_count screenshots read with OCR"
+
+if [ ! -f "$work/out/status" ]; then
+    fail "the VM ended without a result; the end of its console:"
+    tail -n 30 "$work/console.log"
+    exit 1
+fi
+[ "$(cat "$work/out/status")" = 0 ] || fail "the guest's script failed"
+grep -q '^FAIL' "$work/out/guest.log" && fail "the guest reported a failure"
+
+fact() { awk -v k="$1" '$1 == "FACT" && $2 == k { $1 = ""; $2 = ""; sub(/^ +/, ""); v = $0 } END { print v }' "$work/out/guest.log"; }
+
+# check_recording LABEL KIND LOG FROM TO EXPECT [awk options...]
+check_recording() {
+    local label="$1" kind="$2" log="$3" from="$4" to="$5" expect="$6"
+    shift 6
+    awk -f "$here/recording.awk" -v kind="$kind" -v label="$label" -v from="$from" -v to="$to" \
+        -v expect="$expect" -v tol="$tol" "$@" "$log" | tee -a "$work/results.txt" \
+        || fail "$label: the recording does not match"
+}
+result() { awk -v l="$1" -v k="$2" '$1 == "RESULT" && $2 == l { for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == k) print kv[2] } }' "$work/results.txt"; }
+
+# The program must have ended after the last message arrived.
+check_exit_after() {
+    local label="$1" last exit_at
+    last=$(result "$label" last_at)
+    exit_at=$(fact program_exit_uptime)
+    [ -n "$last" ] && [ -n "$exit_at" ] || { fail "$label: no exit time or no arrival time"; return; }
+    awk -v e="$exit_at" -v l="$last" 'BEGIN {
+        printf "program: exit %.0f ms after the last message arrived (exit time read to 10 ms)\n", (e - l) * 1000
+        exit !(e >= l - 0.01) }' || fail "the program ended before the last message arrived"
+}
+
+out="$work/out"
+: > "$work/results.txt"
+case "$case_name" in
+    autoupdate-builtin)
+        check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 "$work/builtin.hex"
+        check_recording amidi amidi "$out/amidi.log" 01 02 "$work/builtin.hex" -v pace=full
+        [ "$(fact program_status)" = 0 ] || fail "the program's exit status is '$(fact program_status)', not 0"
+        check_exit_after amidi
+        ;;
+    file-output2)
+        check_recording amidi amidi "$out/amidi.log" 01 02 "$work/pattern.hex" -v pace=normal
+        check_recording "aseqdump(output 1)" aseqdump "$out/aseqdump.log" 01 02 -
+        [ "$(fact program_status)" = 0 ] || fail "the program's exit status is '$(fact program_status)', not 0"
+        check_exit_after amidi
+        ;;
+    damaged-file)
+        check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 -
+        check_recording amidi amidi "$out/amidi.log" 01 02 -
+        echo "status line (OCR): $(fact status_line)"
+        fact status_line | grep -qi 'damaged' || fail "the status line does not say that the image is damaged"
+        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
+        ;;
+    port-gone)
+        check_recording "aseqdump(own port)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
+        echo "port gone after $(fact victim_received) of 495 messages; $(fact outcome)"
+        ;;
+    disconnected-pick)
+        to_messages "$work/in/long-first.syx" > "$work/long-first.hex"
+        check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 "$work/long-first.hex" -v prefix=1
+        echo "status line (OCR): $(fact status_line)"
+        ;;
+    amidi-anchor)
+        check_recording program amidi "$out/amidi.log" 01 02 "$work/builtin.hex" -v pace=full
+        check_recording "amidi -s" amidi "$out/amidi.log" 02 03 "$work/builtin.hex" -v pace=full
+        ;;
+    *)
+        fail "unknown case $case_name"
+        ;;
+esac
+
+echo "case $case_name: $(elapsed "$case_start") s"
+if [ "$failures" -gt 0 ]; then
+    echo "FAILED: $case_name ($failures failures); files in $work"
+    exit 1
+fi
+echo "PASSED: $case_name"

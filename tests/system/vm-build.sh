@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Builds the virtual machine that the system tests boot, or reuses the one
+# already in VMDIR when it was built from the same recipe.
+#
+#   vm-build.sh VMDIR
+#
+# VMDIR gets:
+#   vmlinuz       Debian 12's own kernel (the package that linux-image-amd64
+#                 depends on, fetched with apt-get download, unpacked, not installed)
+#   initrd.gz     static busybox with the virtio and 9p modules; its /init mounts
+#                 the root file system over 9p and runs the test's guest/boot.sh
+#   rootfs/       a minimal Debian 12 (debootstrap --variant=minbase) with the ALSA
+#                 tools, Xvfb and the libraries that the updater needs, and the
+#                 kernel's sound modules
+#   busybox       the static busybox (copied into the root file system too)
+#   recipe        the hash of what the VM was built from; a different hash rebuilds
+#   build-seconds how long the build took
+#
+# Needs root (debootstrap, chroot), network access to the configured Debian
+# mirror only, and the packages that scripts/install-deps.sh installs.
+set -euo pipefail
+
+vmdir="$1"
+[ -n "$vmdir" ] && [ "$vmdir" != / ] || { echo "usage: vm-build.sh VMDIR" >&2; exit 2; }
+here="$(cd "$(dirname "$0")" && pwd)"
+
+# What goes into the root file system besides minbase. The updater links
+# libasound, freetype, libpng and libjpeg and loads the X libraries at run time.
+guest_packages=(
+    alsa-utils kmod
+    xvfb x11-utils xauth xdotool x11-apps
+    libasound2 libfreetype6 libpng16-16 libjpeg62-turbo libbrotli1 libstdc++6
+    libx11-6 libxext6 libxinerama1 libxrandr2 libxcursor1 libxrender1
+    fonts-dejavu-core
+)
+
+# Modules the initramfs loads, in dependency order, to reach the 9p root.
+initramfs_modules=(
+    drivers/virtio/virtio_ring drivers/virtio/virtio
+    drivers/virtio/virtio_pci_modern_dev drivers/virtio/virtio_pci_legacy_dev
+    drivers/virtio/virtio_pci
+    fs/netfs/netfs fs/fscache/fscache
+    net/9p/9pnet net/9p/9pnet_virtio fs/9p/9p
+)
+
+recipe="$( { cat "$0" "$here/guest/initramfs-init"; echo "${guest_packages[*]}"; } | sha256sum | cut -c1-16)"
+
+if [ -f "$vmdir/recipe" ] && [ "$(cat "$vmdir/recipe")" = "$recipe" ] \
+   && [ -f "$vmdir/vmlinuz" ] && [ -f "$vmdir/initrd.gz" ] && [ -x "$vmdir/rootfs/bin/bash" ]; then
+    echo "VM: reusing $vmdir (built in $(cat "$vmdir/build-seconds" 2>/dev/null || echo '?') s)"
+    echo "VM build time: 0 s (cached)"
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "VM: building the VM needs root (debootstrap, chroot)" >&2
+    exit 1
+fi
+
+for tool in qemu-system-x86_64 debootstrap busybox cpio apt-get dpkg-deb; do
+    command -v "$tool" >/dev/null || { echo "VM: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+
+start=$SECONDS
+echo "VM: building in $vmdir"
+rm -rf "$vmdir"
+mkdir -p "$vmdir/download"
+cd "$vmdir"
+
+# The Debian mirror that apt uses here (deb822 .sources or one-line sources.list).
+find_mirror() {
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk 'BEGIN { RS = ""; FS = "\n" }
+             {
+                 uris = ""; suites = ""
+                 for (i = 1; i <= NF; i++) {
+                     if ($i ~ /^URIs:/)   { uris = $i;   sub(/^URIs:[ \t]*/, "", uris) }
+                     if ($i ~ /^Suites:/) { suites = $i; sub(/^Suites:[ \t]*/, "", suites) }
+                 }
+                 if ((" " suites " ") ~ / bookworm / && uris != "") { split(uris, u, /[ \t]+/); print u[1]; exit }
+             }' "$f"
+    done
+    [ -f /etc/apt/sources.list ] || return 0
+    awk '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ } if ($(i + 1) == "bookworm") { print $i; exit } }' /etc/apt/sources.list
+}
+mirror="$(find_mirror | head -n 1 || true)"
+[ -n "$mirror" ] || { echo "VM: no Debian bookworm mirror found in apt's sources" >&2; exit 1; }
+
+# 1. The kernel: the package that linux-image-amd64 depends on, unpacked only.
+kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends:/ { print $2; exit }'; }
+kpkg="$(kernel_package)"
+if [ -z "$kpkg" ]; then
+    apt-get update -qq
+    kpkg="$(kernel_package)"
+fi
+[ -n "$kpkg" ] || { echo "VM: cannot tell which kernel package linux-image-amd64 depends on" >&2; exit 1; }
+(cd download && apt-get download -q "$kpkg" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+deb="$(ls download/"$kpkg"_*.deb 2>/dev/null | head -n 1)"
+[ -n "$deb" ] || { echo "VM: apt-get download $kpkg failed" >&2; exit 1; }
+dpkg-deb -x "$deb" kernel
+kver="${kpkg#linux-image-}"
+cp "kernel/boot/vmlinuz-$kver" vmlinuz
+kmods="kernel/lib/modules/$kver"
+echo "VM: kernel $kver ($((SECONDS - start)) s)"
+
+# 2. The root file system.
+debootstrap --variant=minbase --include="$(IFS=,; echo "${guest_packages[*]}")" \
+    bookworm rootfs.partial "$mirror" > debootstrap.log 2>&1 \
+    || { tail -n 20 debootstrap.log >&2; echo "VM: debootstrap failed (log: $vmdir/debootstrap.log)" >&2; exit 1; }
+rm -f rootfs.partial/var/cache/apt/archives/*.deb
+echo "VM: root file system ($((SECONDS - start)) s)"
+
+# The kernel's sound modules, with their index.
+mkdir -p "rootfs.partial/lib/modules/$kver/kernel"
+cp -a "$kmods/kernel/sound" "rootfs.partial/lib/modules/$kver/kernel/"
+cp "$kmods"/modules.order "$kmods"/modules.builtin* "rootfs.partial/lib/modules/$kver/"
+chroot rootfs.partial /sbin/depmod -a "$kver"
+
+# A static busybox in the guest for its synchronous power-off.
+busybox_bin="$(command -v busybox)"
+if ldd "$busybox_bin" >/dev/null 2>&1; then
+    echo "VM: $busybox_bin is not static (install busybox-static)" >&2
+    exit 1
+fi
+cp "$busybox_bin" busybox
+cp "$busybox_bin" rootfs.partial/usr/local/bin/busybox
+
+# 3. The initramfs.
+mkdir -p initramfs/{bin,dev,proc,sys,newroot,modules}
+cp "$busybox_bin" initramfs/bin/busybox
+for m in "${initramfs_modules[@]}"; do
+    cp "$kmods/kernel/$m.ko" initramfs/modules/
+    basename "$m" >> initramfs/modules/order
+done
+cp "$here/guest/initramfs-init" initramfs/init
+chmod 755 initramfs/init
+(cd initramfs && find . | cpio -o -H newc --quiet | gzip -1) > initrd.gz
+
+rm -rf kernel initramfs download
+mv rootfs.partial rootfs
+echo "$((SECONDS - start))" > build-seconds
+echo "$recipe" > recipe
+echo "VM: built in $((SECONDS - start)) s ($(du -sh rootfs | cut -f1) root file system, initramfs $(du -h initrd.gz | cut -f1))"
+echo "VM build time: $((SECONDS - start)) s"
