@@ -3,7 +3,10 @@
 # updater, the images and the guest scripts in a shared work folder, answers
 # the guest's OCR requests while it runs, then checks what the recorders got.
 #
-#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE
+#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PICK_HOOK_PROGRAM
+#
+# PICK_HOOK_PROGRAM is the updater with a hook that picks "(Disconnected)" on
+# SIGUSR1 (PickHook.cpp).
 #
 # Cases: autoupdate-builtin file-output2 damaged-file port-gone
 #        disconnected-pick amidi-anchor
@@ -14,6 +17,7 @@ vmdir="$2"
 work="$3"
 program="$4"
 builtin_image="$5"
+pick_hook_program="$6"
 here="$(cd "$(dirname "$0")" && pwd)"
 case_start=$(date +%s.%N)
 tol=2          # ms: the millisecond counter's truncation and the time stamps
@@ -32,6 +36,7 @@ rm -rf "$work"
 mkdir -p "$work"/{guest,in,out,ocr}
 cp "$here"/guest/{boot.sh,lib.sh,cases.sh} "$work/guest/"
 cp "$program" "$work/in/Veltrava"
+cp "$pick_hook_program" "$work/in/veltrava_pick_hook"
 cp "$builtin_image" "$work/in/builtin.syx"
 
 #------------------------------------------------------------------------------
@@ -54,9 +59,6 @@ done > "$work/in/pattern.syx"
 
 # A whole message, then one with a data byte of 0x85: breaks the byte format.
 { sysex 9 1; printf '\xf0\x7d\x10\x85\x01\xf7'; sysex 9 2; } > "$work/in/damaged.syx"
-
-# A first message of 15000 bytes (a pause of 5010 ms), then ten of 599 bytes.
-{ sysex 15000 1; for s in 2 3 4 5 6 7 8 9 10 11; do sysex 599 "$s"; done; } > "$work/in/long-first.syx"
 
 to_messages() { od -An -v -tx1 "$1" | awk -f "$here/recording.awk" -v kind=od; }
 to_messages "$work/in/builtin.syx" > "$work/builtin.hex"
@@ -166,9 +168,14 @@ case "$case_name" in
         echo "port gone after $(fact victim_received) of 495 messages; $(fact outcome)"
         ;;
     disconnected-pick)
-        to_messages "$work/in/long-first.syx" > "$work/long-first.hex"
-        check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 "$work/long-first.hex" -v prefix=1
+        check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 "$work/builtin.hex" -v prefix=1
+        check_recording amidi amidi "$out/amidi.log" 01 02 "$work/builtin.hex" -v prefix=1
+        received=$(result aseqdump messages)
+        echo "picked \"(Disconnected)\" when $(fact picked_after_messages) messages had arrived, by $(fact pick); $received arrived in all"
+        echo "$(fact hook_said)"
         echo "status line (OCR): $(fact status_line)"
+        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
+        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
         ;;
     amidi-anchor)
         check_recording program amidi "$out/amidi.log" 01 02 "$work/builtin.hex" -v pace=full

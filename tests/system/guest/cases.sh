@@ -117,39 +117,47 @@ popup_shown() {
     done
     return 1
 }
+seq_has() { [ "$(count_sysex /tmp/rec/aseqdump.log)" -ge "$1" ]; }
 
-# The user picks "(Disconnected)" while the transfer runs. The image's first
-# message is long, so its pause leaves time to open the list while the
-# transport is enabled.
+# The user picks "(Disconnected)" while the built-in image is being sent.
+# First as a user would: a click on the output list, then on its first item.
+# The list is greyed out while the transfer runs, so the click opens nothing;
+# the program's pick hook (SIGUSR1) then makes the same selection.
 case_disconnected_pick() {
-    local win popup line end X Y WIDTH HEIGHT SCREEN WINDOW
-    start_seq_recorder
-    start_program --autoupdate --file /mnt/in/long-first.syx
-    win=$(wait_window '^long-first version $' 60) || fail "no main window titled 'long-first version '"
+    local win popup line at_pick X Y WIDTH HEIGHT SCREEN WINDOW
+    program_bin=/mnt/in/veltrava_pick_hook
+    start_recorders
+    start_program --autoupdate
+    win=$(wait_window "$main_title" 60) || fail "no main window"
+    wait_until 60 seq_has 100 || fail "fewer than 100 messages arrived"
 
-    # Open the output list (a click on the combo box), then click its first
-    # item, "(Disconnected)". A click that lands while the list is disabled
-    # opens nothing and is repeated.
-    end=$(( $(now_cs) + 3000 ))
-    popup=""
-    while [ -z "$popup" ] && [ "$(now_cs)" -lt "$end" ] && program_running; do
-        click_in "$win" 325 170
-        wait_until 1 popup_shown "$win" > /dev/null && popup=$(popup_shown "$win")
-    done
-    [ -n "$popup" ] || fail "the output list did not open"
-    eval "$(geometry "$popup")"
-    fact popup_geometry "${WIDTH}x${HEIGHT}+${X}+${Y}"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + 16)) click 1
+    click_in "$win" 325 170
+    if wait_until 1 popup_shown "$win"; then
+        popup=$(popup_shown "$win")
+        eval "$(geometry "$popup")"
+        at_pick=$(count_sysex /tmp/rec/aseqdump.log)
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + 16)) click 1
+        fact pick "a click on the list's first item (the list opened, ${WIDTH}x${HEIGHT})"
+    else
+        at_pick=$(count_sysex /tmp/rec/aseqdump.log)
+        kill -USR1 "$(cat /tmp/rec/program.pid)"
+        fact pick "the pick hook (a click on the list opened nothing)"
+    fi
     fact picked_uptime "$(uptime_s)"
+    fact picked_after_messages "$((at_pick - 1))"
 
-    line=$(wait_status "$win" 'Update (failed|completed)' 90)
+    line=$(wait_status "$win" 'Update (failed|completed)' 60)
     fact status_line "$line"
     printf '%s\n' "$line" | grep -q 'Update failed' || fail "the status line does not say that the update failed"
     printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
     program_running || fail "the program ended by itself"
+    mark 02 || fail "the recorders did not see the mark"
+    line=$(status_line "$win")
+    fact status_line_at_close "$line"
+    printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
+    grep -h 'pick hook' /tmp/rec/program.log | sed 's/^/FACT hook_said /'
     close_window "$win" || fail "the close button did not end the program"
     wait_program_exit 5 || fail "no exit status"
-    mark 02 || fail "the recorder did not see the closing mark"
 }
 
 # The program and, side by side, amidi sending the same image with the same

@@ -105,11 +105,12 @@ count_sysex() { grep -c 'System exclusive' "$1" 2>/dev/null || true; }
 
 #------------------------------------------------------------------------------
 # The updater. A wrapper notes its exit status and the time of its exit.
+program_bin=/mnt/in/Veltrava
 start_program() {
-    note "starting Veltrava $*"
+    note "starting ${program_bin##*/} $*"
     rm -f /tmp/rec/program.exit /tmp/rec/program.pid
     ( cd /tmp || exit
-      /mnt/in/Veltrava "$@" &
+      "$program_bin" "$@" &
       echo $! > /tmp/rec/program.pid
       wait $!
       status=$?
