@@ -1,3 +1,4 @@
+#include "support/ChangeCounter.h"
 #include "support/FakeMidiDeviceLayer.h"
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
@@ -24,17 +25,6 @@ namespace juce
 namespace
 {
     using Bytes = std::vector<uint8_t>;
-
-    /** Counts change messages as they are delivered on the message thread. */
-    struct ChangeCounter : juce::ChangeListener
-    {
-        explicit ChangeCounter (juce::ChangeBroadcaster& b) : source (b) { source.addChangeListener (this); }
-        ~ChangeCounter() override { source.removeChangeListener (this); }
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-        juce::ChangeBroadcaster& source;
-        int count = 0;
-    };
 
     /** A list of the transport's by its component name, or nullptr. */
     juce::ComboBox* findSelector (juce::Component& transport, const juce::String& name)

@@ -1,3 +1,4 @@
+#include "support/ChangeCounter.h"
 #include "support/ComponentFinder.h"
 #include "support/FakeMidiDeviceLayer.h"
 #include "support/MemoryImage.h"
@@ -16,16 +17,6 @@ namespace CF = ComponentFinder;
 
 namespace
 {
-    /** Counts change messages of a broadcaster as the message thread delivers them. */
-    struct ChangeCounter : juce::ChangeListener
-    {
-        explicit ChangeCounter (juce::ChangeBroadcaster& b) : source (b) { source.addChangeListener (this); }
-        ~ChangeCounter() override { source.removeChangeListener (this); }
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        juce::ChangeBroadcaster& source;
-        int count = 0;
-    };
-
     class Panel : public ::testing::Test
     {
     protected:

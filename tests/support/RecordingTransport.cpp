@@ -110,18 +110,6 @@ bool RecordingTransport::waitForCount (size_t n, int timeoutMs) const
                              [&] { return records.size() >= n; });
 }
 
-int RecordingTransport::getDisableCount() const
-{
-    std::lock_guard<std::mutex> lock (mutex);
-    return disables;
-}
-
-int RecordingTransport::getEnableCount() const
-{
-    std::lock_guard<std::mutex> lock (mutex);
-    return enables;
-}
-
 std::vector<uint8_t> RecordingTransport::concatenated() const
 {
     std::lock_guard<std::mutex> lock (mutex);
@@ -131,11 +119,4 @@ std::vector<uint8_t> RecordingTransport::concatenated() const
         all.insert (all.end(), r.bytes.begin(), r.bytes.end());
 
     return all;
-}
-
-void RecordingTransport::enablementChanged()
-{
-    const bool nowEnabled = isEnabled();
-    std::lock_guard<std::mutex> lock (mutex);
-    (nowEnabled ? enables : disables)++;
 }

@@ -50,15 +50,8 @@ public:
     /** Blocks until at least n messages were recorded, or the timeout ran out. */
     bool waitForCount (size_t n, int timeoutMs) const;
 
-    /** Disable / enable calls seen (from any thread). */
-    int getDisableCount() const;
-    int getEnableCount() const;
-
     /** All recorded messages, back to back. */
     std::vector<uint8_t> concatenated() const;
-
-protected:
-    void enablementChanged() override;
 
 private:
     mutable std::mutex mutex;
@@ -69,7 +62,6 @@ private:
     size_t slowIndex = SIZE_MAX;
     int slowMs = 0;
     std::function<void (size_t)> onTx;
-    int disables = 0, enables = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingTransport)
 };

@@ -1,3 +1,4 @@
+#include "support/ChangeCounter.h"
 #include "firmware/FirmwareImageCheck.h"
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
@@ -12,17 +13,6 @@
 
 namespace
 {
-    /** Counts change messages as they are delivered on the message thread. */
-    struct ChangeCounter : juce::ChangeListener
-    {
-        explicit ChangeCounter (juce::ChangeBroadcaster& b) : source (b) { source.addChangeListener (this); }
-        ~ChangeCounter() override { source.removeChangeListener (this); }
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-        juce::ChangeBroadcaster& source;
-        int count = 0;
-    };
-
     /** The engine with its two test seams open: sleeps are counted (against the
         number of messages sent so far), and pauses can be switched off. */
     class ProbedProtocol : public BasicSysexProtocolClass
