@@ -10,8 +10,7 @@
 
 /**
     A transport for tests: keeps every Tx whole with the time it arrived, can
-    act as having no open output, can make its Tx slow, and counts how often
-    its component was enabled and disabled.
+    act as having no open output, and can make its Tx slow.
 */
 class RecordingTransport : public InterfaceBaseClass
 {
