@@ -12,16 +12,20 @@
 #   rootfs/       a minimal Debian 12 (debootstrap --variant=minbase) with the ALSA
 #                 tools, Xvfb and the libraries that the updater needs, and the
 #                 kernel's sound modules
-#   busybox       the static busybox (copied into the root file system too)
-#   recipe        the hash of what the VM was built from; a different hash rebuilds
-#   build-seconds how long the build took
+#   modules/      the initramfs's modules, kept for rebuilding the initramfs
+#   base-recipe   what the kernel and the root file system were built from; a
+#                 change rebuilds everything
+#   initrd-recipe what the initramfs was built from; a change rebuilds only it
+#   build-seconds how long the last full build took
 #
 # Needs root (debootstrap, chroot), network access to the configured Debian
 # mirror only, and the packages that scripts/install-deps.sh installs.
 set -euo pipefail
 
-vmdir="$1"
-[ -n "$vmdir" ] && [ "$vmdir" != / ] || { echo "usage: vm-build.sh VMDIR" >&2; exit 2; }
+[ -n "${1:-}" ] || { echo "usage: vm-build.sh VMDIR" >&2; exit 2; }
+mkdir -p "$1"
+vmdir="$(cd "$1" && pwd)"
+[ "$vmdir" != / ] || exit 2
 here="$(cd "$(dirname "$0")" && pwd)"
 
 # What goes into the root file system besides minbase. The updater links
@@ -43,12 +47,41 @@ initramfs_modules=(
     net/9p/9pnet net/9p/9pnet_virtio fs/9p/9p
 )
 
-recipe="$( { cat "$0" "$here/guest/initramfs-init"; echo "${guest_packages[*]}"; } | sha256sum | cut -c1-16)"
+# Bump when the steps that make the kernel or the root file system change.
+base_steps=1
+base_recipe="$(echo "$base_steps ${guest_packages[*]} ${initramfs_modules[*]}" | sha256sum | cut -c1-16)"
+initrd_recipe="$( { echo "$base_recipe"; cat "$here/guest/initramfs-init"; } | sha256sum | cut -c1-16)"
 
-if [ -f "$vmdir/recipe" ] && [ "$(cat "$vmdir/recipe")" = "$recipe" ] \
-   && [ -f "$vmdir/vmlinuz" ] && [ -f "$vmdir/initrd.gz" ] && [ -x "$vmdir/rootfs/bin/bash" ]; then
-    echo "VM: reusing $vmdir (built in $(cat "$vmdir/build-seconds" 2>/dev/null || echo '?') s)"
-    echo "VM build time: 0 s (cached)"
+# The initramfs: static busybox, the modules, and /init.
+build_initramfs() {
+    local busybox_bin tmp
+    busybox_bin="$(command -v busybox)"
+    if ldd "$busybox_bin" >/dev/null 2>&1; then
+        echo "VM: $busybox_bin is not static (install busybox-static)" >&2
+        exit 1
+    fi
+    tmp="$vmdir/initramfs"
+    rm -rf "$tmp"
+    mkdir -p "$tmp"/{bin,dev,proc,sys,newroot,modules}
+    cp "$busybox_bin" "$tmp/bin/busybox"
+    cp "$vmdir"/modules/*.ko "$vmdir/modules/order" "$tmp/modules/"
+    cp "$here/guest/initramfs-init" "$tmp/init"
+    chmod 755 "$tmp/init"
+    (cd "$tmp" && find . | cpio -o -H newc --quiet | gzip -1) > "$vmdir/initrd.gz.partial"
+    mv "$vmdir/initrd.gz.partial" "$vmdir/initrd.gz"
+    rm -rf "$tmp"
+    echo "$initrd_recipe" > "$vmdir/initrd-recipe"
+}
+
+if [ -f "$vmdir/base-recipe" ] && [ "$(cat "$vmdir/base-recipe")" = "$base_recipe" ] \
+   && [ -f "$vmdir/vmlinuz" ] && [ -f "$vmdir/modules/order" ] && [ -x "$vmdir/rootfs/bin/bash" ]; then
+    start=$SECONDS
+    if [ ! -f "$vmdir/initrd.gz" ] || [ "$(cat "$vmdir/initrd-recipe" 2>/dev/null)" != "$initrd_recipe" ]; then
+        build_initramfs
+        echo "VM: initramfs rebuilt"
+    fi
+    echo "VM: reusing $vmdir (its full build took $(cat "$vmdir/build-seconds" 2>/dev/null || echo '?') s)"
+    echo "VM build time: $((SECONDS - start)) s (cached)"
     exit 0
 fi
 
@@ -89,6 +122,7 @@ mirror="$(find_mirror | head -n 1 || true)"
 [ -n "$mirror" ] || { echo "VM: no Debian bookworm mirror found in apt's sources" >&2; exit 1; }
 
 # 1. The kernel: the package that linux-image-amd64 depends on, unpacked only.
+# It downloads while debootstrap runs.
 kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends:/ { print $2; exit }'; }
 kpkg="$(kernel_package)"
 if [ -z "$kpkg" ]; then
@@ -96,14 +130,9 @@ if [ -z "$kpkg" ]; then
     kpkg="$(kernel_package)"
 fi
 [ -n "$kpkg" ] || { echo "VM: cannot tell which kernel package linux-image-amd64 depends on" >&2; exit 1; }
-(cd download && apt-get download -q "$kpkg" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
-deb="$(ls download/"$kpkg"_*.deb 2>/dev/null | head -n 1)"
-[ -n "$deb" ] || { echo "VM: apt-get download $kpkg failed" >&2; exit 1; }
-dpkg-deb -x "$deb" kernel
 kver="${kpkg#linux-image-}"
-cp "kernel/boot/vmlinuz-$kver" vmlinuz
-kmods="kernel/lib/modules/$kver"
-echo "VM: kernel $kver ($((SECONDS - start)) s)"
+(cd download && apt-get download -q "$kpkg") > download.log 2>&1 &
+download_pid=$!
 
 # 2. The root file system.
 debootstrap --variant=minbase --include="$(IFS=,; echo "${guest_packages[*]}")" \
@@ -112,6 +141,14 @@ debootstrap --variant=minbase --include="$(IFS=,; echo "${guest_packages[*]}")" 
 rm -f rootfs.partial/var/cache/apt/archives/*.deb
 echo "VM: root file system ($((SECONDS - start)) s)"
 
+wait "$download_pid" || true
+deb="$(ls download/"$kpkg"_*.deb 2>/dev/null | head -n 1)"
+[ -n "$deb" ] || { cat download.log >&2; echo "VM: apt-get download $kpkg failed" >&2; exit 1; }
+dpkg-deb -x "$deb" kernel
+cp "kernel/boot/vmlinuz-$kver" vmlinuz
+kmods="kernel/lib/modules/$kver"
+echo "VM: kernel $kver ($((SECONDS - start)) s)"
+
 # The kernel's sound modules, with their index.
 mkdir -p "rootfs.partial/lib/modules/$kver/kernel"
 cp -a "$kmods/kernel/sound" "rootfs.partial/lib/modules/$kver/kernel/"
@@ -119,28 +156,19 @@ cp "$kmods"/modules.order "$kmods"/modules.builtin* "rootfs.partial/lib/modules/
 chroot rootfs.partial /sbin/depmod -a "$kver"
 
 # A static busybox in the guest for its synchronous power-off.
-busybox_bin="$(command -v busybox)"
-if ldd "$busybox_bin" >/dev/null 2>&1; then
-    echo "VM: $busybox_bin is not static (install busybox-static)" >&2
-    exit 1
-fi
-cp "$busybox_bin" busybox
-cp "$busybox_bin" rootfs.partial/usr/local/bin/busybox
+cp "$(command -v busybox)" rootfs.partial/usr/local/bin/busybox
 
-# 3. The initramfs.
-mkdir -p initramfs/{bin,dev,proc,sys,newroot,modules}
-cp "$busybox_bin" initramfs/bin/busybox
+# 3. The initramfs, from the modules that reach the 9p root.
+mkdir -p modules
 for m in "${initramfs_modules[@]}"; do
-    cp "$kmods/kernel/$m.ko" initramfs/modules/
-    basename "$m" >> initramfs/modules/order
+    cp "$kmods/kernel/$m.ko" modules/
+    basename "$m" >> modules/order
 done
-cp "$here/guest/initramfs-init" initramfs/init
-chmod 755 initramfs/init
-(cd initramfs && find . | cpio -o -H newc --quiet | gzip -1) > initrd.gz
+build_initramfs
 
-rm -rf kernel initramfs download
+rm -rf kernel download
 mv rootfs.partial rootfs
 echo "$((SECONDS - start))" > build-seconds
-echo "$recipe" > recipe
+echo "$base_recipe" > base-recipe
 echo "VM: built in $((SECONDS - start)) s ($(du -sh rootfs | cut -f1) root file system, initramfs $(du -h initrd.gz | cut -f1))"
 echo "VM build time: $((SECONDS - start)) s"

@@ -9,8 +9,8 @@ run_case() {
         autoupdate-builtin|file-output2|damaged-file|port-gone|disconnected-pick|amidi-anchor) ;;
         *) fail "unknown case '$1'" ;;
     esac
-    setup_alsa
     start_x
+    setup_alsa
     "case_${1//-/_}"
     note "case $1 done"
 }

@@ -36,11 +36,13 @@ wait_until() {
 # routed into Midi Through: what amidi writes to hw:0,1 takes the same way to
 # the recorders as what the updater sends to Midi Through.
 setup_alsa() {
+    local clients
     modprobe snd-seq-dummy || fail "modprobe snd-seq-dummy"
     modprobe snd-virmidi midi_devs=2 || fail "modprobe snd-virmidi"
-    aconnect -o | grep -q "^client 14: 'Midi Through'" || fail "no Midi Through client at 14"
-    aconnect -o | grep -q "^client 16: 'Virtual Raw MIDI 0-0'" || fail "no VirMIDI 0-0 client at 16"
-    aconnect -o | grep -q "^client 17: 'Virtual Raw MIDI 0-1'" || fail "no VirMIDI 0-1 client at 17"
+    clients="$(aconnect -o)"
+    grep -q "^client 14: 'Midi Through'" <<< "$clients" || fail "no Midi Through client at 14"
+    grep -q "^client 16: 'Virtual Raw MIDI 0-0'" <<< "$clients" || fail "no VirMIDI 0-0 client at 16"
+    grep -q "^client 17: 'Virtual Raw MIDI 0-1'" <<< "$clients" || fail "no VirMIDI 0-1 client at 17"
     aconnect 14:0 16:0 || fail "aconnect 14:0 16:0"
     aconnect 17:0 14:0 || fail "aconnect 17:0 14:0"
 }
@@ -52,31 +54,41 @@ list_outputs() {
                        /^ +[0-9]+ / { p = $1; n = $0; sub(/^ +[0-9]+ +\x27/, "", n); sub(/ *\x27.*$/, "", n); print c ":" p, n }'
 }
 
-x_ready() { xdpyinfo > /dev/null 2>&1; }
+# Xvfb writes its display number to the -displayfd file once it takes clients.
+x_ready() { [ -s /tmp/rec/xvfb.ready ]; }
 
+# Xvfb starts in the background while the MIDI side is set up; start_program
+# waits for it.
 start_x() {
-    local t0
-    t0=$(now_cs)
-    Xvfb :1 -screen 0 1024x768x24 -nolisten tcp > /tmp/rec/xvfb.log 2>&1 &
+    x_start_cs=$(now_cs)
+    Xvfb :1 -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3> /tmp/rec/xvfb.ready > /tmp/rec/xvfb.log 2>&1 &
     export DISPLAY=:1
+}
+wait_x() {
+    if x_ready; then
+        fact xvfb_ready "within $(( $(now_cs) - x_start_cs ))" cs
+        return 0
+    fi
     wait_until 60 x_ready || fail "Xvfb did not start"
-    fact xvfb_start_cs $(( $(now_cs) - t0 ))
+    fact xvfb_ready_after_cs $(( $(now_cs) - x_start_cs ))
 }
 
 #------------------------------------------------------------------------------
 # Recorders: aseqdump on Midi Through's output (each event whole, in hex) and
 # amidi reading hw:0,0 with the kernel's monotonic time stamps.
+# A recorder is ready once it has the port open: aseqdump says so on its first
+# line, amidi holds the raw MIDI device.
+aseqdump_ready() { grep -q '^Waiting for data' /tmp/rec/aseqdump.log 2>/dev/null; }
+amidi_ready() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q '/dev/snd/midiC0D0'; }
+
 start_recorders() {
+    local amidi_pid
     stdbuf -oL aseqdump -p 14:0 > /tmp/rec/aseqdump.log 2>&1 &
     stdbuf -oL amidi -p hw:0,0 -d -T monotonic > /tmp/rec/amidi.log 2>&1 &
+    amidi_pid=$!
+    wait_until 20 aseqdump_ready || fail "aseqdump did not start"
+    wait_until 20 amidi_ready "$amidi_pid" || fail "amidi did not open hw:0,0"
     mark 01 || fail "the recorders did not see the first mark"
-}
-
-# A recorder without the raw side (for cases that send messages larger than
-# the raw input buffer).
-start_seq_recorder() {
-    stdbuf -oL aseqdump -p 14:0 > /tmp/rec/aseqdump.log 2>&1 &
-    mark 01 || fail "the recorder did not see the first mark"
 }
 
 # mark NN: sends F0 7D 7F NN F7 into Midi Through (from hw:0,1) until every
@@ -107,6 +119,7 @@ count_sysex() { grep -c 'System exclusive' "$1" 2>/dev/null || true; }
 # The updater. A wrapper notes its exit status and the time of its exit.
 program_bin=/mnt/in/Veltrava
 start_program() {
+    wait_x
     note "starting ${program_bin##*/} $*"
     rm -f /tmp/rec/program.exit /tmp/rec/program.pid
     ( cd /tmp || exit
