@@ -165,7 +165,7 @@ case "$case_name" in
         ;;
     port-gone)
         check_recording "aseqdump(own port)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
-        echo "port gone after $(fact victim_received) of 495 messages; $(fact outcome)"
+        echo "port gone after $(fact victim_received) of 495 messages; status line then (OCR): '$(fact status_after_port_gone)'; $(fact outcome)"
         ;;
     disconnected-pick)
         check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 "$work/builtin.hex" -v prefix=1

@@ -79,9 +79,15 @@ case_port_gone() {
     fact victim_received "$received"
     victim_listed && fail "the aseqdump port is still listed after its client ended"
 
+    # What the window shows once the port has gone, while the program runs.
+    win=$(find_window "$main_title")
+    if [ -n "$win" ] && program_running; then
+        line=$(status_line "$win")
+        program_running && fact status_after_port_gone "$line"
+    fi
+
     # Either the program ends by itself (the transfer ran on to its end), or it
     # stays open and says that the update failed. It must do one of the two.
-    win=$(find_window "$main_title")
     end=$(( $(now_cs) + 9000 ))
     outcome=""
     while [ -z "$outcome" ] && [ "$(now_cs)" -lt "$end" ]; do
