@@ -28,6 +28,8 @@ namespace
     };
 }
 
+void (*FirmwareFormFileClass::beforeRead) (const juce::File&) = nullptr;
+
 FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path)
     : FirmwareBaseClass ({}, {}, 0)
 {
@@ -117,6 +119,9 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
 
     if (length > maxFileSize)
         return Outcome::tooLarge;
+
+    if (beforeRead != nullptr)
+        beforeRead (file);
 
     fileData = std::make_unique<juce::MemoryBlock>();
 

@@ -41,6 +41,11 @@ public:
         a leading tilde for a home directory. */
     static juce::File resolve (const juce::String& path);
 
+    /** When set, called between the size check and the read, on the message
+        thread, with the file about to be read: lets a test change the file at
+        that moment. Null in the program. */
+    static void (*beforeRead) (const juce::File& file);
+
 private:
     Outcome read (const juce::File& file, juce::String& reason);
 

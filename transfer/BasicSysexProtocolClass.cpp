@@ -13,6 +13,12 @@ const char* const BasicSysexProtocolClass::noOutputText =
 namespace
 {
     constexpr uint8_t sysexEnd = 0xF7;
+
+    // After an exit request the pause in progress still runs out, but for no
+    // longer than this. However long the message was, the worker then returns
+    // well within the 2000 ms that the destructor waits before JUCE would end
+    // it by force (which aborts the process).
+    constexpr uint32_t longestPauseAfterExitRequest = 1000;
 }
 
 BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transport, FirmwareBaseClass* image)
@@ -140,11 +146,24 @@ void BasicSysexProtocolClass::run()
         }
 
         // The pause runs from just before the send, so a slow Tx counts toward it.
-        // An exit request does not cut it short.
+        // An exit request cuts it short only after longestPauseAfterExitRequest.
         const uint32_t pause = pauseFor (length);
+        bool exitSeen = false;
+        uint32_t exitSeenAt = 0;
 
         while (KVTimeElapsed (messageStart) < pause)
+        {
+            if (! exitSeen && threadShouldExit())
+            {
+                exitSeen = true;
+                exitSeenAt = KVTimeGet();
+            }
+
+            if (exitSeen && KVTimeElapsed (exitSeenAt) >= longestPauseAfterExitRequest)
+                break;
+
             pauseSleep (2);
+        }
 
         sent += length;
         const double quotient = static_cast<double> (sent) / totalBytes;

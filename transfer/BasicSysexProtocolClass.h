@@ -11,7 +11,8 @@
     15 ms when the image is marked for full speed.
 
     The image is checked whole before anything is sent; a broken or empty image
-    is refused. When the transport reports that no output was open, the
+    is refused. An exit request lets the pause in progress run out, but for at
+    most one second, so the worker returns promptly even after a huge message. When the transport reports that no output was open, the
     transfer stops at once and is reported as failed.
 */
 class BasicSysexProtocolClass : public ProtocolBaseClass,

@@ -305,6 +305,22 @@ TEST_F (UploadEngine, ExitRequestDuringAPauseLetsThePauseRunOut)
     EXPECT_EQ (app.quitRequests.load(), 0);
 }
 
+TEST_F (UploadEngine, ExitRequestDuringAVeryLongPauseStillReturnsWithinTheStopBound)
+{
+    // 30,000 bytes are owed 10,010 ms: longer than the destructor waits.
+    make ({ 30000, 9 });
+    protocol->Upload();
+    ASSERT_TRUE (runUntilSent (1));
+
+    protocol.reset();   // signals, then waits at most 2000 ms
+    const double stoppedAt = juce::Time::getMillisecondCounterHiRes();
+    const double sentAt = transport.getRecords()[0].hiResMs;
+
+    EXPECT_LT (stoppedAt - sentAt, 2000.0) << "the worker returned by itself";
+    EXPECT_GE (stoppedAt - sentAt, 999.0) << "the pause ran on for a second after the request";
+    EXPECT_EQ (transport.getCount(), 1u);
+}
+
 TEST_F (UploadEngine, QuitRequestOnlyAfterACompletedUnattendedTransfer)
 {
     TestApplication app;
