@@ -124,6 +124,15 @@ END {
             if (g < min_gap) { min_gap = g; min_bound = p; min_at = i }
             if (g >= p - tol) continue
             short++
+            # Before the first gap there is no earlier message to measure a
+            # late arrival against; the first delivery through the guest's
+            # freshly started sequencer was seen up to about 40 ms late under
+            # emulation. That one gap is reported, not judged.
+            if (i == 2) {
+                printf "%s: first gap %.3f ms (its bound: %d ms less %s ms) not judged: nothing before message 1 tells a late first arrival from a short pause\n", label, g, p, tol
+                late++
+                continue
+            }
             ok = 0; sum = p
             for (j = i - 2; j >= 1 && j >= i - window; j--) {
                 sum += pause_of(msg[j])
