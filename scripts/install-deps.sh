@@ -10,6 +10,7 @@ packages=(
     xvfb xauth xdotool imagemagick x11-apps
     dpkg-dev file lintian desktop-file-utils
     qemu-system-x86 debootstrap busybox-static cpio tesseract-ocr
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -2,7 +2,11 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the Release build: unit, GUI and program tests, and the end-to-end
 #      system tests (when tests/system exists);
-#   2. the same unit and GUI tests built with the thread sanitizer.
+#   2. the same unit and GUI tests built with the thread sanitizer;
+#   3. unit, GUI and program tests built with the address and undefined-
+#      behaviour sanitizers, in Debug, so that JUCE's leak detector and
+#      assertions are on as well;
+#   4. a short run of each fuzz target (VELTRAVA_FUZZ_SECONDS each, default 60).
 # GUI tests need a display, so ctest runs under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,3 +26,31 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRAVA_SANITIZER=
 cmake --build build/tsan -j"$jobs"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 (cd build/tsan && "${xvfb[@]}" ctest --output-on-failure -E '^program\.')
+
+echo "== Address and undefined-behaviour sanitizer build (Debug)"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVELTRAVA_SANITIZER=address -DVELTRAVA_BUILD_BENCH=OFF
+cmake --build build/asan -j"$jobs"
+(cd build/asan \
+    && ASAN_OPTIONS="detect_leaks=1 check_initialization_order=1 strict_init_order=1 detect_stack_use_after_return=1" \
+       UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
+       "${xvfb[@]}" ctest --output-on-failure)
+
+# JUCE's own checks print and carry on: its leak detector when the process
+# ends, an assertion where it fails. Any of them fails the run, except the
+# assertion that two tooltip windows showing one tip set off: the panel and
+# the help window's content each own a tooltip window for the whole desktop,
+# by design, so both show the tip of a control the pointer rests on.
+juce_reports="$(grep -E '^\*\*\* (Leaked objects detected|Dangling pointer deletion)|^JUCE Assertion failure in ' \
+                    build/asan/Testing/Temporary/LastTest.log \
+                | grep -v '^JUCE Assertion failure in juce_TooltipWindow\.cpp:' || true)"
+if [ -n "$juce_reports" ]; then
+    echo "JUCE's checks reported (see build/asan/Testing/Temporary/LastTest.log):"
+    sort <<< "$juce_reports" | uniq -c
+    exit 1
+fi
+
+echo "== Fuzzing (libFuzzer)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRAVA_FUZZ=ON \
+    -DVELTRAVA_BUILD_TESTS=OFF -DVELTRAVA_BUILD_BENCH=OFF
+cmake --build build/fuzz -j"$jobs" --target fuzzers
+tests/fuzz/run.sh build/fuzz "${VELTRAVA_FUZZ_SECONDS:-60}"
