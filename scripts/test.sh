@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the Release build: unit, GUI and program tests, and the end-to-end
 #      system tests (when tests/system exists);
-#   2. the same unit and GUI tests built with the thread sanitizer;
+#   2. the same unit, GUI and program tests built with the thread sanitizer;
 #   3. unit, GUI and program tests built with the address and undefined-
 #      behaviour sanitizers, in Debug, so that JUCE's leak detector and
 #      assertions are on as well;
@@ -25,7 +25,7 @@ echo "== Thread sanitizer build"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRAVA_SANITIZER=thread -DVELTRAVA_BUILD_BENCH=OFF
 cmake --build build/tsan -j"$jobs"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-(cd build/tsan && "${xvfb[@]}" ctest --output-on-failure -E '^program\.')
+(cd build/tsan && "${xvfb[@]}" ctest --output-on-failure)
 
 echo "== Address and undefined-behaviour sanitizer build (Debug)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVELTRAVA_SANITIZER=address -DVELTRAVA_BUILD_BENCH=OFF

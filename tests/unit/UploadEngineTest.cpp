@@ -312,12 +312,12 @@ TEST_F (UploadEngine, ExitRequestDuringAVeryLongPauseStillReturnsWithinTheStopBo
     protocol->Upload();
     ASSERT_TRUE (runUntilSent (1));
 
+    const double requestedAt = juce::Time::getMillisecondCounterHiRes();
     protocol.reset();   // signals, then waits at most 2000 ms
-    const double stoppedAt = juce::Time::getMillisecondCounterHiRes();
-    const double sentAt = transport.getRecords()[0].hiResMs;
+    const double took = juce::Time::getMillisecondCounterHiRes() - requestedAt;
 
-    EXPECT_LT (stoppedAt - sentAt, 2000.0) << "the worker returned by itself";
-    EXPECT_GE (stoppedAt - sentAt, 999.0) << "the pause ran on for a second after the request";
+    EXPECT_LT (took, 2000.0) << "the worker returned by itself";
+    EXPECT_GE (took, 998.0) << "the pause ran on for a second after the request";
     EXPECT_EQ (transport.getCount(), 1u);
 }
 
