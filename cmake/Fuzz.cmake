@@ -20,8 +20,10 @@ if(VELTRAVA_FUZZ)
         message(FATAL_ERROR "VELTRAVA_FUZZ brings its own sanitizers: leave VELTRAVA_SANITIZER empty")
     endif()
 
+    # Line tables only (after the build type's -g, so they win): enough for the
+    # sanitizers' reports, and far quicker to build than full debug information.
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                        -fno-omit-frame-pointer -g
+                        -fno-omit-frame-pointer -gline-tables-only
                         "-fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/../tests/fuzz/coverage-ignore.txt")
     add_link_options(-fsanitize=address,undefined)
 

@@ -16,8 +16,11 @@ elseif(NOT VELTRAVA_SANITIZER STREQUAL "")
     message(FATAL_ERROR "VELTRAVA_SANITIZER must be empty, 'address' or 'thread'")
 endif()
 
+# Line tables are all that the sanitizers' reports need (-g1 comes after the
+# build type's -g and wins); full debug information for JUCE's modules only
+# makes these builds slower.
 if(_veltrava_san_flags)
-    add_compile_options(${_veltrava_san_flags} -g)
+    add_compile_options(${_veltrava_san_flags} -g1)
     add_link_options(${_veltrava_san_flags})
 endif()
 
