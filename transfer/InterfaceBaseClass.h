@@ -19,7 +19,10 @@ public:
     enum TxResult
     {
         txSent     = 0,     ///< the message went, whole, to an open output
-        txNoOutput = -1     ///< no output was open: nothing was sent
+        txNoOutput = -1,    ///< no output was open: nothing was sent
+        txBusy     = -2,    ///< the receiver cannot take it now (its buffer is full): nothing
+                            ///< was sent, and the same message may be tried again shortly
+        txGone     = -3     ///< the output's device has gone: nothing was sent, and nothing will be
     };
 
     InterfaceBaseClass() = default;
@@ -29,7 +32,8 @@ public:
     virtual unsigned long Rx (void* buffer, unsigned long length) = 0;
 
     /** Sends the bytes unchanged, as one message, on the open output, at once.
-        Returns txSent when they went to an open output, txNoOutput when none was open.
+        Returns txSent when they went, whole, to an open output; otherwise one of the
+        other TxResult values, and nothing of the message was sent.
         Called on the worker thread; adds no pause of its own. */
     virtual int Tx (const void* data, unsigned long length) = 0;
 
