@@ -142,9 +142,11 @@ namespace
     {
         explicit Driver (std::vector<bool> paces) : todo (std::move (paces))
         {
+            // The idle loop is measured with this timer ticking as it does
+            // during the runs, so that its own cost is not charged to them.
             idleStart = now();
             idleCpuStart = processCpuMs();
-            startTimer (3000);
+            startTimer (tick);
         }
 
         void next()
@@ -164,13 +166,15 @@ namespace
             current = std::make_unique<Run> (todo.front(), idleCpuPerMs);
             todo.erase (todo.begin());
             current->start();
-            startTimer (10);
         }
 
         void timerCallback() override
         {
             if (idleCpuPerMs < 0.0)
             {
+                if (now() - idleStart < 3000.0)
+                    return;
+
                 idleCpuPerMs = (processCpuMs() - idleCpuStart) / (now() - idleStart);
                 std::printf ("idle message loop: %.3f ms of CPU per second\n", idleCpuPerMs * 1000.0);
                 std::printf ("pace       |  measured    | lower bound | ratio            | cpu: process - idle = transfer           | worker  | smallest gap >= pause | sleeps/msg |\n");
@@ -182,6 +186,7 @@ namespace
             }
         }
 
+        static constexpr int tick = 100;   // ms; the end of a run is taken by its listener
         std::vector<bool> todo;
         std::unique_ptr<Run> current;
         double idleStart = 0.0, idleCpuStart = 0.0, idleCpuPerMs = -1.0;

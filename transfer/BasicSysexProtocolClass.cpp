@@ -186,7 +186,10 @@ void BasicSysexProtocolClass::run()
 
     while (! threadShouldExit())
     {
-        postTransportEnabled (false);
+        // Disabled again at every message, in case something enabled it
+        // meanwhile; posted only when it is enabled now.
+        if (interface->isEnabledSeenFromAnyThread())
+            postTransportEnabled (false);
 
         // The check guarantees a 0xF0 here and a 0xF7 before the end; the scan
         // stays inside the image all the same.
