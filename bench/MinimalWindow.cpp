@@ -16,7 +16,7 @@ public:
     void initialise (const juce::String&) override
     {
         lookAndFeel.installAsDefault();
-        window = std::make_unique<juce::DocumentWindow> ("Minimal Window", juce::Colour (0xffeff2f3),
+        window = std::make_unique<juce::DocumentWindow> ("Minimal Window", juce::Colour (LightLookAndFeel::windowBackgroundArgb),
                                                          juce::DocumentWindow::closeButton, true);
         window->centreWithSize (650, 400);
         window->setVisible (true);

@@ -45,8 +45,6 @@ public:
     static juce::Colour readyColour();
     static juce::Colour waitingColour();
 
-    static constexpr juce::uint32 backgroundArgb = 0xffeff2f3;
-
 private:
     void applyCommandLine (const juce::String& commandLine);
     void startUnattended();
