@@ -53,7 +53,9 @@ private:
     // Owned; deleted first in the destructor, which stops its worker.
     std::unique_ptr<ProtocolBaseClass> protocol;
     std::unique_ptr<HelpWindowbaseClass> helpWindow;
-    MainWindow* mainWindow;                         // not owned; unused by the panel
+    // Not owned. Kept, unused: the window that holds the panel, for code that
+    // may need it; no operation of the panel reads it.
+    [[maybe_unused]] MainWindow* mainWindow;
 
     // Children, deleted after the protocol.
     std::unique_ptr<InterfaceBaseClass> interface;
