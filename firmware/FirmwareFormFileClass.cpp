@@ -28,9 +28,7 @@ namespace
     };
 }
 
-void (*FirmwareFormFileClass::beforeRead) (const juce::File&) = nullptr;
-
-FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path)
+FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path, Seam* seam)
     : FirmwareBaseClass ({}, {}, 0)
 {
     const auto file = resolve (path);
@@ -44,7 +42,7 @@ FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path)
     }
 
     juce::String reason;
-    outcome = read (file, reason);
+    outcome = read (file, seam, reason);
 
     switch (outcome)
     {
@@ -89,7 +87,7 @@ juce::File FirmwareFormFileClass::resolve (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& file, juce::String& reason)
+FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& file, Seam* seam, juce::String& reason)
 {
     // Opened without blocking, so that a pipe or a device named here cannot
     // hang the program; what was opened is then checked, not the name.
@@ -120,8 +118,8 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
     if (length > maxFileSize)
         return Outcome::tooLarge;
 
-    if (beforeRead != nullptr)
-        beforeRead (file);
+    if (seam != nullptr)
+        seam->beforeRead (file);
 
     fileData = std::make_unique<juce::MemoryBlock>();
 

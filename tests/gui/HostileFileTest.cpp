@@ -29,16 +29,17 @@ namespace
 {
     using Bytes = std::vector<uint8_t>;
 
-    /** Installs a hook between the loader's size check and its read, for the
-        lifetime of this object. */
-    class ScopedBeforeRead
+    /** Changes the file between the loader's size check and its read. */
+    class ChangeBeforeRead : public FirmwareFormFileClass::Seam
     {
     public:
-        explicit ScopedBeforeRead (void (*hook) (const juce::File&)) { FirmwareFormFileClass::beforeRead = hook; }
-        ~ScopedBeforeRead() { FirmwareFormFileClass::beforeRead = nullptr; }
+        explicit ChangeBeforeRead (std::function<void (const juce::File&)> changeToMake)
+            : change (std::move (changeToMake)) {}
+
+        void beforeRead (const juce::File& file) override { change (file); }
 
     private:
-        JUCE_DECLARE_NON_COPYABLE (ScopedBeforeRead)
+        std::function<void (const juce::File&)> change;
     };
 
     constexpr int64_t limit = FirmwareFormFileClass::maxFileSize;
@@ -127,35 +128,25 @@ TEST_F (HostileFiles, OnlyAReadableRegularFileWithinTheLimitBecomesTheImage)
     {
         const char* name;
         std::function<juce::File()> make;
-        void (*beforeRead) (const juce::File&);
         const char* skipWhy;        // non-null: the case cannot be made here
         const char* boxTitleEnd;    // nullptr: the file is loaded, no box
         Bytes loaded;               // the image's bytes when loaded
     } cases[] = {
         { "a directory",            [&] { auto d = dir.getChildFile ("folder.syx"); d.createDirectory(); return d; },
-                                    nullptr, nullptr, " not found", {} },
-        { "a named pipe",           [&] { return fifo; }, nullptr, nullptr, " could not be read", {} },
-        { "/dev/zero",              [] { return juce::File ("/dev/zero"); }, nullptr, nullptr, " could not be read", {} },
-        { "no read permission",     [&] { return locked; }, nullptr,
+                                    nullptr, " not found", {} },
+        { "a named pipe",           [&] { return fifo; }, nullptr, " could not be read", {} },
+        { "/dev/zero",              [] { return juce::File ("/dev/zero"); }, nullptr, " could not be read", {} },
+        { "no read permission",     [&] { return locked; },
                                     ::geteuid() == 0 ? "root reads files whatever their permissions" : nullptr,
                                     " could not be read", {} },
-        { "shrinks before the read", [&] { return write ("shrinks.syx", valid); },
-                                    [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 5); },
-                                    nullptr, " could not be read", {} },
-        { "emptied before the read", [&] { return write ("emptied.syx", valid); },
-                                    [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 0); },
-                                    nullptr, " could not be read", {} },
-        { "grows before the read",  [&] { return write ("grows.syx", valid); },
-                                    [] (const juce::File& f) { f.appendData ("\xF0\x01\xF7", 3); },
-                                    nullptr, nullptr, valid },
-        { "reads shorter than its size", [&] { return shortReading; }, nullptr,
+        { "reads shorter than its size", [&] { return shortReading; },
                                     shortReading.existsAsFile() ? nullptr : "no sysfs here",
                                     " could not be read", {} },
-        { "sparse, 3 GiB",          [&] { return sparse ("huge.syx", int64_t (3) << 30); }, nullptr, nullptr,
+        { "sparse, 3 GiB",          [&] { return sparse ("huge.syx", int64_t (3) << 30); }, nullptr,
                                     " is too large", {} },
-        { "sparse, one byte over the limit", [&] { return sparse ("over.syx", limit + 1); }, nullptr, nullptr,
+        { "sparse, one byte over the limit", [&] { return sparse ("over.syx", limit + 1); }, nullptr,
                                     " is too large", {} },
-        { "longer image",           [&] { return write ("longer.syx", longer); }, nullptr, nullptr, nullptr, longer },
+        { "longer image",           [&] { return write ("longer.syx", longer); }, nullptr, nullptr, longer },
     };
 
     for (auto& c : cases)
@@ -172,10 +163,7 @@ TEST_F (HostileFiles, OnlyAReadableRegularFileWithinTheLimitBecomesTheImage)
         const auto path = file.getFullPathName();
         const auto boxesBefore = boxes.seen().size();
 
-        {
-            const ScopedBeforeRead hook (c.beforeRead);
-            window = std::make_unique<MainWindow> ("--file " + path);
-        }
+        window = std::make_unique<MainWindow> ("--file " + path);
 
         auto* image = window->getContent()->getFirmware();
 
@@ -198,6 +186,50 @@ TEST_F (HostileFiles, OnlyAReadableRegularFileWithinTheLimitBecomesTheImage)
     }
 
     EXPECT_EQ (fake.getSentCount(), 0u);
+}
+
+TEST_F (HostileFiles, AFileThatChangesBeforeTheReadNeverGivesMoreThanWasRead)
+{
+    const Bytes valid = MemoryImage::makeMessages ({ 9, 30, 9 });
+
+    const struct
+    {
+        const char* fileName;
+        std::function<void (const juce::File&)> change;     // between the size check and the read
+        const char* boxTitleEnd;                            // nullptr: the file is loaded, no box
+        Bytes loaded;                                       // the image's bytes when loaded
+    } cases[] = {
+        { "shrinks.syx", [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 5); },
+                         " could not be read", {} },
+        { "emptied.syx", [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 0); },
+                         " could not be read", {} },
+        { "grows.syx",   [] (const juce::File& f) { f.appendData ("\xF0\x01\xF7", 3); }, nullptr, valid },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto path = write (c.fileName, valid).getFullPathName();
+        const auto boxesBefore = boxes.seen().size();
+
+        ChangeBeforeRead seam (c.change);
+        const FirmwareFormFileClass image (path, &seam);
+
+        if (c.boxTitleEnd != nullptr)
+        {
+            ASSERT_EQ (boxes.seen().size(), boxesBefore + 1);
+            EXPECT_EQ (boxes.seen().back().title, "File " + path + c.boxTitleEnd);
+            EXPECT_EQ (image.getCodePtr(), nullptr) << "so the built-in image stays in use";
+            EXPECT_EQ (image.getSize(), 0u);
+        }
+        else
+        {
+            EXPECT_EQ (boxes.seen().size(), boxesBefore);
+            EXPECT_EQ (image.getProduct(), juce::File (path).getFileNameWithoutExtension());
+            ASSERT_EQ (image.getSize(), c.loaded.size());
+            EXPECT_EQ (Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()), c.loaded);
+        }
+    }
 }
 
 TEST_F (HostileFiles, BrokenImagesThatLoadSendNothing)
