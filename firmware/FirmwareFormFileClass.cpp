@@ -17,6 +17,15 @@ namespace
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, title, message, {}, nullptr);
     }
 
+    bool isRegularFile (const struct stat& info, juce::String& reason)
+    {
+        if (S_ISREG (info.st_mode))
+            return true;
+
+        reason = "it is not a regular file";
+        return false;
+    }
+
     /** Closes a descriptor when it goes out of scope. */
     struct FileDescriptor
     {
@@ -89,9 +98,26 @@ juce::File FirmwareFormFileClass::resolve (const juce::String& path)
 
 FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& file, Seam* seam, juce::String& reason)
 {
-    // Opened without blocking, so that a pipe or a device named here cannot
-    // hang the program; what was opened is then checked, not the name.
-    const FileDescriptor d (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const auto fullPath = file.getFullPathName();
+    struct stat info {};
+
+    // The type first, by name: opening a device can already act on it (a
+    // serial port's modem lines, for one), so only a regular file is opened.
+    if (::stat (fullPath.toRawUTF8(), &info) != 0)
+    {
+        reason = std::strerror (errno);
+        return Outcome::unreadable;
+    }
+
+    if (! isRegularFile (info, reason))
+        return Outcome::notAFile;
+
+    if (seam != nullptr)
+        seam->beforeOpen (file);
+
+    // Never as a controlling terminal and without blocking, in case the name
+    // leads elsewhere by now; so what was opened is checked again below.
+    const FileDescriptor d (::open (fullPath.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 
     if (d.fd < 0)
     {
@@ -99,19 +125,14 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
         return Outcome::unreadable;
     }
 
-    struct stat info {};
-
     if (::fstat (d.fd, &info) != 0)
     {
         reason = std::strerror (errno);
         return Outcome::unreadable;
     }
 
-    if (! S_ISREG (info.st_mode))
-    {
-        reason = "it is not a regular file";
+    if (! isRegularFile (info, reason))
         return Outcome::notAFile;
-    }
 
     const int64_t length = static_cast<int64_t> (info.st_size);
 

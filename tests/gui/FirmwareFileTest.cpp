@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +148,7 @@ TEST_F (FirmwareFile, FilesThatCannotBeReadWholeNeverBecomeTheImage)
     const struct { juce::String path; FirmwareFormFileClass::Outcome outcome; const char* titleEnd; } cases[] = {
         { fifo.getFullPathName(),   FirmwareFormFileClass::Outcome::notAFile, " could not be read" },
         { "/dev/zero",              FirmwareFormFileClass::Outcome::notAFile, " could not be read" },
+        { "/dev/null",              FirmwareFormFileClass::Outcome::notAFile, " could not be read" },
         { sparse.getFullPathName(), FirmwareFormFileClass::Outcome::tooLarge, " is too large" },
     };
 
@@ -157,12 +161,85 @@ TEST_F (FirmwareFile, FilesThatCannotBeReadWholeNeverBecomeTheImage)
         EXPECT_EQ (image.getSize(), 0u);
     }
 
-    ASSERT_EQ (boxes.seen().size(), 3u);
+    ASSERT_EQ (boxes.seen().size(), std::size (cases));
 
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < std::size (cases); ++i)
     {
         EXPECT_EQ (boxes.seen()[i].title, "File " + cases[i].path + cases[i].titleEnd);
         EXPECT_TRUE (boxes.seen()[i].message.endsWith (fallback));
+    }
+}
+
+TEST_F (FirmwareFile, OnlyARegularFileIsEverOpened)
+{
+    const auto fifo = dir.getChildFile ("pipe.syx");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto regular = write ("regular.syx", { 0xF0, 0xF7 });
+
+    // The kernel reports every open of a watched path, whoever opens it.
+    const struct { juce::File file; bool opened; } cases[] = {
+        { fifo,    false },
+        { regular, true },      // shows that the watch sees the loader's open
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE (watch, 0);
+        ASSERT_GE (::inotify_add_watch (watch, c.file.getFullPathName().toRawUTF8(), IN_OPEN), 0);
+
+        {
+            FirmwareFormFileClass image (c.file.getFullPathName());
+        }
+
+        char events[4096];
+        const auto got = ::read (watch, events, sizeof (events));
+        const int readError = errno;
+        ::close (watch);
+
+        if (c.opened)
+            EXPECT_GT (got, 0);
+        else
+            EXPECT_TRUE (got < 0 && readError == EAGAIN) << "the loader opened it";
+    }
+}
+
+TEST_F (FirmwareFile, WhatThePathLeadsToWhenOpenedIsCheckedAgain)
+{
+    /** Puts something else at the path after the loader's check by name. */
+    class SwapBeforeOpen : public FirmwareFormFileClass::Seam
+    {
+    public:
+        explicit SwapBeforeOpen (std::function<void (const juce::File&)> swapToMake) : swap (std::move (swapToMake)) {}
+        void beforeOpen (const juce::File& file) override { swap (file); }
+
+    private:
+        std::function<void (const juce::File&)> swap;
+    };
+
+    const struct { const char* name; std::function<void (const juce::File&)> swap; } cases[] = {
+        { "a named pipe",         [] (const juce::File& f) { f.deleteFile();
+                                                             ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); } },
+        { "a link to /dev/zero",  [] (const juce::File& f) { f.deleteFile();
+                                                             juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto f = write ("swapped.syx", { 0xF0, 0xF7 });
+        const auto boxesBefore = boxes.seen().size();
+
+        SwapBeforeOpen seam (c.swap);
+        FirmwareFormFileClass image (f.getFullPathName(), &seam);
+
+        EXPECT_EQ (image.getOutcome(), FirmwareFormFileClass::Outcome::notAFile);
+        EXPECT_EQ (image.getCodePtr(), nullptr);
+        EXPECT_EQ (image.getSize(), 0u);
+        ASSERT_EQ (boxes.seen().size(), boxesBefore + 1);
+        EXPECT_EQ (boxes.seen().back().title, "File " + f.getFullPathName() + " could not be read");
+        f.deleteFile();
     }
 }
 

@@ -136,6 +136,7 @@ TEST_F (HostileFiles, OnlyAReadableRegularFileWithinTheLimitBecomesTheImage)
                                     nullptr, " not found", {} },
         { "a named pipe",           [&] { return fifo; }, nullptr, " could not be read", {} },
         { "/dev/zero",              [] { return juce::File ("/dev/zero"); }, nullptr, " could not be read", {} },
+        { "/dev/null",              [] { return juce::File ("/dev/null"); }, nullptr, " could not be read", {} },
         { "no read permission",     [&] { return locked; },
                                     ::geteuid() == 0 ? "root reads files whatever their permissions" : nullptr,
                                     " could not be read", {} },
