@@ -7,20 +7,16 @@
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "support/ComponentFinder.h"
-#include "support/FakeMidiDeviceLayer.h"
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
-#include "support/ModalBoxes.h"
-#include "support/ScopedMidiDeviceLayer.h"
-#include "support/TestApplication.h"
+#include "support/UnreadableFile.h"
+#include "support/UpdaterFixture.h"
 #include "transfer/BasicSysexProtocolClass.h"
-#include "ui/AutoUpdate.h"
 #include "ui/ContentComp.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace CF = ComponentFinder;
@@ -51,37 +47,13 @@ namespace
         return MemoryImage::makeMessages ({ length });
     }
 
-    class HostileFiles : public ::testing::Test
+    class HostileFiles : public UpdaterFixture
     {
     protected:
-        void SetUp() override
-        {
-            fake.setOutputs ({ "Pedal" });
-            dir = juce::File::createTempFile ("hostile");
-            ASSERT_TRUE (dir.createDirectory());
-        }
+        HostileFiles() : UpdaterFixture ({ "Pedal" }, "hostile") {}
 
-        void TearDown() override
-        {
-            window.reset();
-            autoupdate = false;
-            dir.deleteRecursively();
-        }
-
-        juce::File write (const juce::String& name, const Bytes& bytes)
-        {
-            auto f = dir.getChildFile (name);
-            EXPECT_TRUE (f.replaceWithData (bytes.data(), bytes.size()));
-            return f;
-        }
-
-        juce::File sparse (const juce::String& name, int64_t length)
-        {
-            auto f = dir.getChildFile (name);
-            EXPECT_TRUE (f.create().wasOk());
-            EXPECT_EQ (::truncate (f.getFullPathName().toRawUTF8(), static_cast<off_t> (length)), 0);
-            return f;
-        }
+        juce::File write (const juce::String& name, const Bytes& bytes) { return folder.write (name, bytes); }
+        juce::File sparse (const juce::String& name, int64_t length)    { return folder.sparse (name, length); }
 
         /** Opens the window as the program does with this command line, picks
             the output, and presses the update button. */
@@ -102,53 +74,31 @@ namespace
 
         ProtocolBaseClass& protocol() { return *window->getContent()->getProtocol(); }
 
-        FakeMidiDeviceLayer fake;
-        ScopedMidiDeviceLayer installed { fake };
-        TestApplication app;
-        ModalBoxes boxes;
-        juce::File dir;
         std::unique_ptr<MainWindow> window;
     };
 }
 
 TEST_F (HostileFiles, OnlyAReadableRegularFileWithinTheLimitBecomesTheImage)
 {
-    const auto fifo = dir.getChildFile ("pipe.syx");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-
-    const Bytes valid = MemoryImage::makeMessages ({ 9, 30, 9 });
     const Bytes longer = MemoryImage::makeMessages ({ 9, 30, 9, 30, 9 });
-    const auto locked = write ("locked.syx", valid);
-    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
 
-    // A file of sysfs: a regular file whose size (a page) is more than a read yields.
-    const juce::File shortReading ("/sys/kernel/mm/transparent_hugepage/enabled");
-
-    const struct
+    struct Case
     {
         const char* name;
         std::function<juce::File()> make;
         const char* skipWhy;        // non-null: the case cannot be made here
         const char* boxTitleEnd;    // nullptr: the file is loaded, no box
         Bytes loaded;               // the image's bytes when loaded
-    } cases[] = {
-        { "a directory",            [&] { auto d = dir.getChildFile ("folder.syx"); d.createDirectory(); return d; },
+    };
+
+    std::vector<Case> cases {
+        { "a directory",            [&] { auto d = folder.child ("folder.syx"); d.createDirectory(); return d; },
                                     nullptr, " not found", {} },
-        { "a named pipe",           [&] { return fifo; }, nullptr, " could not be read", {} },
-        { "/dev/zero",              [] { return juce::File ("/dev/zero"); }, nullptr, " could not be read", {} },
-        { "/dev/null",              [] { return juce::File ("/dev/null"); }, nullptr, " could not be read", {} },
-        { "no read permission",     [&] { return locked; },
-                                    ::geteuid() == 0 ? "root reads files whatever their permissions" : nullptr,
-                                    " could not be read", {} },
-        { "reads shorter than its size", [&] { return shortReading; },
-                                    shortReading.existsAsFile() ? nullptr : "no sysfs here",
-                                    " could not be read", {} },
-        { "sparse, 3 GiB",          [&] { return sparse ("huge.syx", int64_t (3) << 30); }, nullptr,
-                                    " is too large", {} },
-        { "sparse, one byte over the limit", [&] { return sparse ("over.syx", limit + 1); }, nullptr,
-                                    " is too large", {} },
         { "longer image",           [&] { return write ("longer.syx", longer); }, nullptr, nullptr, longer },
     };
+
+    for (auto& u : UnreadableFile::all())
+        cases.push_back ({ u.name, [this, make = u.make] { return make (folder); }, u.skipWhy, u.titleEnd, {} });
 
     for (auto& c : cases)
     {
@@ -166,21 +116,21 @@ TEST_F (HostileFiles, OnlyAReadableRegularFileWithinTheLimitBecomesTheImage)
 
         window = std::make_unique<MainWindow> ("--file " + path);
 
-        auto* image = window->getContent()->getFirmware();
+        auto* firmware = window->getContent()->getFirmware();
 
         if (c.boxTitleEnd != nullptr)
         {
             ASSERT_EQ (boxes.seen().size(), boxesBefore + 1);
             EXPECT_EQ (boxes.seen().back().title, "File " + path + c.boxTitleEnd);
             EXPECT_EQ (window->getName(), builtInTitle) << "the built-in image stays in use";
-            EXPECT_EQ (image->getSize(), 295325u);
+            EXPECT_EQ (firmware->getSize(), 295325u);
         }
         else
         {
             EXPECT_EQ (boxes.seen().size(), boxesBefore);
             EXPECT_EQ (window->getName(), file.getFileNameWithoutExtension() + " version ");
-            ASSERT_EQ (image->getSize(), c.loaded.size());
-            EXPECT_EQ (Bytes (image->getCodePtr(), image->getCodePtr() + image->getSize()), c.loaded);
+            ASSERT_EQ (firmware->getSize(), c.loaded.size());
+            EXPECT_EQ (Bytes (firmware->getCodePtr(), firmware->getCodePtr() + firmware->getSize()), c.loaded);
         }
 
         window.reset();
@@ -214,21 +164,21 @@ TEST_F (HostileFiles, AFileThatChangesBeforeTheReadNeverGivesMoreThanWasRead)
         const auto boxesBefore = boxes.seen().size();
 
         ChangeBeforeRead seam (c.change);
-        const FirmwareFormFileClass image (path, &seam);
+        const FirmwareFormFileClass loader (path, &seam);
 
         if (c.boxTitleEnd != nullptr)
         {
             ASSERT_EQ (boxes.seen().size(), boxesBefore + 1);
             EXPECT_EQ (boxes.seen().back().title, "File " + path + c.boxTitleEnd);
-            EXPECT_EQ (image.getCodePtr(), nullptr) << "so the built-in image stays in use";
-            EXPECT_EQ (image.getSize(), 0u);
+            EXPECT_EQ (loader.getCodePtr(), nullptr) << "so the built-in image stays in use";
+            EXPECT_EQ (loader.getSize(), 0u);
         }
         else
         {
             EXPECT_EQ (boxes.seen().size(), boxesBefore);
-            EXPECT_EQ (image.getProduct(), juce::File (path).getFileNameWithoutExtension());
-            ASSERT_EQ (image.getSize(), c.loaded.size());
-            EXPECT_EQ (Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()), c.loaded);
+            EXPECT_EQ (loader.getProduct(), juce::File (path).getFileNameWithoutExtension());
+            ASSERT_EQ (loader.getSize(), c.loaded.size());
+            EXPECT_EQ (Bytes (loader.getCodePtr(), loader.getCodePtr() + loader.getSize()), c.loaded);
         }
     }
 }
