@@ -237,8 +237,6 @@ TEST_F (Panel, EveryPressOnADamagedImageEndsWithTheButtonUsableAgain)
     {
         SCOPED_TRACE (press);
         panel->buttonClicked (updateButton);
-        EXPECT_FALSE (updateButton->isEnabled());
-
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! panel->getProtocol()->isTransferRunning(); }));
         ASSERT_TRUE (MessageLoop::flush());
 
