@@ -12,13 +12,14 @@ namespace
 {
     constexpr int pollTimeoutMs = 100;      // how soon the thread sees a request to stop
 
+    /** Devices are ports. Clients alone are no news: JUCE opens and closes a
+        client of its own for every device list it reads, which would otherwise
+        call for another list, and so on without end. A client's ports exit
+        with it, and are announced. */
     bool isDeviceEvent (int type) noexcept
     {
         switch (type)
         {
-            case SND_SEQ_EVENT_CLIENT_START:
-            case SND_SEQ_EVENT_CLIENT_EXIT:
-            case SND_SEQ_EVENT_CLIENT_CHANGE:
             case SND_SEQ_EVENT_PORT_START:
             case SND_SEQ_EVENT_PORT_EXIT:
             case SND_SEQ_EVENT_PORT_CHANGE:

@@ -9,7 +9,7 @@
 /**
     Listens to the ALSA sequencer's announcements (its System:Announce port,
     client 0 port 1), which report every client and port that starts, changes or
-    exits, and calls back once for each batch of them.
+    exits, and calls back once for each batch that has a port in it.
 
     The calls come on the watcher's own thread, "MIDI Device Watch". Built and
     deleted on one thread; the destructor stops the thread (within about 100 ms)
