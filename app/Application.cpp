@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
 #include "app/MainWindow.h"
+#include "transfer/AutoUpdate.h"
+#include "ui/ContentComp.h"
 #include "ui/LightLookAndFeel.h"
 
 Application::Application() = default;
@@ -22,8 +24,32 @@ void Application::initialise (const juce::String& commandLine)
     mainWindow->setResizeLimits (650, 400, 650, 400);
 }
 
+int Application::exitStatusFor (bool unattended, ProtocolBaseClass::Outcome lastTransfer) noexcept
+{
+    if (! unattended)
+        return completedOrInteractive;
+
+    switch (lastTransfer)
+    {
+        case ProtocolBaseClass::Outcome::completed:  return completedOrInteractive;
+        case ProtocolBaseClass::Outcome::failed:     return transferFailed;
+        case ProtocolBaseClass::Outcome::running:
+        case ProtocolBaseClass::Outcome::stopped:    return transferInterrupted;
+        case ProtocolBaseClass::Outcome::none:       break;
+    }
+
+    return noTransfer;
+}
+
 void Application::shutdown()
 {
+    // A script that runs the update unattended learns from the status whether
+    // the pedal got its firmware.
+    if (mainWindow != nullptr)
+        if (auto* content = mainWindow->getContent())
+            if (auto* protocol = content->getProtocol())
+                setApplicationReturnValue (exitStatusFor (autoupdate, protocol->getOutcome()));
+
     // The window deletes the panel, which stops the transfer before anything else.
     mainWindow.reset();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/ProtocolBaseClass.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -27,6 +29,14 @@ public:
 
     /** A second start, or a request to open a document: ignored. */
     void anotherInstanceStarted (const juce::String& commandLine) override;
+
+    /** The exit status of a run that ends with the last transfer in this state.
+        Interactive runs end with 0. Unattended runs end with 0 only after a
+        completed transfer: 1 after a failed one, 2 when the program ended while
+        a transfer ran or before its last message (closed, or stopped), 3 when no
+        transfer ran at all (no output to open, and the window closed). */
+    enum ExitStatus { completedOrInteractive = 0, transferFailed = 1, transferInterrupted = 2, noTransfer = 3 };
+    static int exitStatusFor (bool unattended, ProtocolBaseClass::Outcome lastTransfer) noexcept;
 
 private:
     std::unique_ptr<LightLookAndFeel> lookAndFeel;  // outlives every window

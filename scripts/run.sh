@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRAVA_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRAVA_SANITIZER= -DVELTRAVA_FUZZ=OFF \
+    -DVELTRAVA_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release --target Veltrava -j"$(nproc)"
 
 if [ -z "${DISPLAY:-}" ]; then

@@ -13,7 +13,7 @@ out="${1:-docs}"
 build="${BUILD_DIR:-build/release}"
 
 scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRAVA_SANITIZER= -DVELTRAVA_FUZZ=OFF >/dev/null
 cmake --build "$build" --target Veltrava -j"$(nproc)"
 mkdir -p "$out"
 

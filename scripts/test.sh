@@ -7,7 +7,10 @@
 #      behaviour sanitizers, in Debug, so that JUCE's leak detector and
 #      assertions are on as well;
 #   4. a short run of each fuzz target (VELTRAVA_FUZZ_SECONDS each, default 60).
-# GUI tests need a display, so ctest runs under Xvfb.
+# GUI tests need a display, so ctest runs under Xvfb. Every configure states
+# the options it needs, as CMake keeps options in its cache (the run command
+# configures build/release without tests), and every ctest run fails when it
+# finds no test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,23 +20,26 @@ jobs="$(nproc)"
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 echo "== Release build"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRAVA_SYSTEM_TESTS=ON
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRAVA_SANITIZER= -DVELTRAVA_FUZZ=OFF \
+    -DVELTRAVA_BUILD_TESTS=ON -DVELTRAVA_BUILD_BENCH=ON -DVELTRAVA_SYSTEM_TESTS=ON
 cmake --build build/release -j"$jobs"
-(cd build/release && "${xvfb[@]}" ctest --output-on-failure)
+(cd build/release && "${xvfb[@]}" ctest --no-tests=error --output-on-failure)
 
 echo "== Thread sanitizer build"
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRAVA_SANITIZER=thread -DVELTRAVA_BUILD_BENCH=OFF
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRAVA_SANITIZER=thread -DVELTRAVA_FUZZ=OFF \
+    -DVELTRAVA_BUILD_TESTS=ON -DVELTRAVA_BUILD_BENCH=OFF -DVELTRAVA_SYSTEM_TESTS=OFF
 cmake --build build/tsan -j"$jobs"
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-(cd build/tsan && "${xvfb[@]}" ctest --output-on-failure)
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+(cd build/tsan && "${xvfb[@]}" ctest --no-tests=error --output-on-failure)
 
 echo "== Address and undefined-behaviour sanitizer build (Debug)"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVELTRAVA_SANITIZER=address -DVELTRAVA_BUILD_BENCH=OFF
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVELTRAVA_SANITIZER=address -DVELTRAVA_FUZZ=OFF \
+    -DVELTRAVA_BUILD_TESTS=ON -DVELTRAVA_BUILD_BENCH=OFF -DVELTRAVA_SYSTEM_TESTS=OFF
 cmake --build build/asan -j"$jobs"
 (cd build/asan \
     && ASAN_OPTIONS="detect_leaks=1 check_initialization_order=1 strict_init_order=1 detect_stack_use_after_return=1" \
        UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
-       "${xvfb[@]}" ctest --output-on-failure)
+       "${xvfb[@]}" ctest --no-tests=error --output-on-failure)
 
 # JUCE's own checks print and carry on: its leak detector when the process
 # ends, an assertion where it fails. Any of them fails the run, except the
@@ -51,6 +57,6 @@ fi
 
 echo "== Fuzzing (libFuzzer)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRAVA_FUZZ=ON \
-    -DVELTRAVA_BUILD_TESTS=OFF -DVELTRAVA_BUILD_BENCH=OFF
+    -DVELTRAVA_SANITIZER= -DVELTRAVA_BUILD_TESTS=OFF -DVELTRAVA_BUILD_BENCH=OFF -DVELTRAVA_SYSTEM_TESTS=OFF
 cmake --build build/fuzz -j"$jobs" --target fuzzers
 tests/fuzz/run.sh build/fuzz "${VELTRAVA_FUZZ_SECONDS:-60}"

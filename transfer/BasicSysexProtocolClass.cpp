@@ -2,13 +2,23 @@
 
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareImageCheck.h"
+#include "transfer/AutoUpdate.h"
 #include "transfer/InterfaceBaseClass.h"
-#include "ui/AutoUpdate.h"
+
+#if JUCE_LINUX
+ #include <sys/prctl.h>
+#endif
+
+#include <algorithm>
 
 const char* const BasicSysexProtocolClass::uploadingText = "Uploading firmware";
 const char* const BasicSysexProtocolClass::completedText = "Update completed";
 const char* const BasicSysexProtocolClass::noOutputText =
     "Update failed: the MIDI output is closed. Select the pedal and press update again.";
+const char* const BasicSysexProtocolClass::outputGoneText =
+    "Update failed: the MIDI output went away. Reconnect the pedal, select it and press update again.";
+const char* const BasicSysexProtocolClass::stalledText =
+    "Update failed: the pedal stopped accepting data. Reconnect the pedal, select it and press update again.";
 
 namespace
 {
@@ -18,12 +28,34 @@ namespace
     // longer than this. However long the message was, the worker then returns
     // well within the 2000 ms that the destructor waits before JUCE would end
     // it by force (which aborts the process).
-    constexpr uint32_t longestPauseAfterExitRequest = 1000;
+    constexpr auto longestPauseAfterExitRequest = std::chrono::milliseconds (1000);
+
+    // How long the worker waits before it offers a refused message again.
+    constexpr auto retryInterval = std::chrono::milliseconds (5);
 }
 
-BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transport, FirmwareBaseClass* image)
-    : ProtocolBaseClass (transport, image)
+/** Wakes the worker's sleep when the thread is asked to exit. JUCE calls it on
+    the thread that makes the request. */
+class BasicSysexProtocolClass::ExitWake : public juce::Thread::Listener
 {
+public:
+    explicit ExitWake (UploadTiming::Wake& w) : wakeToSignal (w) {}
+    void exitSignalSent() override { wakeToSignal.signal(); }
+
+private:
+    UploadTiming::Wake& wakeToSignal;   // not owned; a sibling member of the protocol
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExitWake)
+};
+
+BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* image,
+                                                  UploadTiming* timingToUse)
+    : ProtocolBaseClass (transportToUse, image),
+      timing (timingToUse != nullptr ? *timingToUse : UploadTiming::standard()),
+      exitWake (std::make_unique<ExitWake> (wake)),
+      transport (transportToUse)
+{
+    addListener (exitWake.get());
 }
 
 BasicSysexProtocolClass::~BasicSysexProtocolClass()
@@ -31,11 +63,12 @@ BasicSysexProtocolClass::~BasicSysexProtocolClass()
     // The worker must be gone before the transport, the image or this object's
     // fields can go.
     stopThread (2000);
+    removeListener (exitWake.get());
 }
 
 uint32_t BasicSysexProtocolClass::pauseAfter (unsigned long messageLength, bool fullSpeed) noexcept
 {
-    return fullSpeed ? 15u : static_cast<uint32_t> (messageLength / 3 + 10);
+    return UploadTiming::pauseMilliseconds (messageLength, fullSpeed);
 }
 
 double BasicSysexProtocolClass::getFraction() const
@@ -46,59 +79,91 @@ double BasicSysexProtocolClass::getFraction() const
 
 void BasicSysexProtocolClass::Upload()
 {
-    const bool running = isThreadRunning();
-
-    const juce::ScopedLock sl (fractionLock);
-
-    if (running)
     {
-        // Sending: nothing changes. Completing: the worker has sent its last
-        // message; reset what the next transfer starts from.
-        if (fraction == 1.0)
-        {
-            fraction = 0.0;
-            setProgress (0.0);
-        }
+        const juce::ScopedLock sl (fractionLock);
 
-        return;
+        if (isTransferRunning())
+            return;
+
+        fraction = 0.0;
     }
 
-    failed = false;
-    fraction = 0.0;
-    setProgress (0.0);
-    startThread();
+    ProtocolBaseClass::Upload();
 }
 
-uint32_t BasicSysexProtocolClass::pauseFor (unsigned long messageLength)
+void BasicSysexProtocolClass::postTransportEnabled (bool shouldBeEnabled)
 {
-    return pauseAfter (messageLength, firmware->getFullSpeed() != 0);
-}
-
-void BasicSysexProtocolClass::pauseSleep (int milliseconds)
-{
-    juce::Thread::sleep (milliseconds);
-}
-
-void BasicSysexProtocolClass::setTransportEnabled (bool shouldBeEnabled)
-{
-    // Gives way to an exit request, so that a message thread waiting for this
-    // worker cannot deadlock with it; the call is then skipped.
-    const juce::MessageManagerLock mml (this);
-
-    if (mml.lockWasGained())
-        interface->setEnabled (shouldBeEnabled);
+    // The component is touched on the message thread only; the safe pointer
+    // skips the call when the transport has been deleted meanwhile.
+    juce::MessageManager::callAsync ([target = transport, shouldBeEnabled]
+    {
+        if (auto* c = target.getComponent())
+            c->setEnabled (shouldBeEnabled);
+    });
 }
 
 void BasicSysexProtocolClass::fail (const juce::String& reason)
 {
-    // The flag goes first, so that a listener woken by the text sees it.
-    failed = true;
     setProgressText (reason);
-    setTransportEnabled (true);
+    postTransportEnabled (true);
+    finishTransfer (Outcome::failed);
+}
+
+int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned long length)
+{
+    const auto firstTry = timing.now();
+
+    for (;;)
+    {
+        messageStart = timing.now();
+        const int result = interface->Tx (message, length);
+
+        if (result != InterfaceBaseClass::txBusy)
+            return result;
+
+        // A full receiver: offer the same message again shortly, unless it has
+        // refused it for too long or the thread is asked to exit.
+        const auto now = timing.now();
+
+        if (threadShouldExit() || now - firstTry >= std::chrono::milliseconds (stallLimitMs))
+            return result;
+
+        timing.sleepUntil (now + retryInterval, wake);
+    }
+}
+
+void BasicSysexProtocolClass::pauseAfterSend (unsigned long length)
+{
+    const auto deadline = messageStart + timing.pauseAfter (length, firmware->getFullSpeed() != 0);
+    auto until = deadline;
+    bool exitSeen = false;
+
+    for (;;)
+    {
+        const auto now = timing.now();
+
+        if (now >= until)
+            return;
+
+        if (! exitSeen && threadShouldExit())
+        {
+            exitSeen = true;
+            until = std::min (deadline, now + longestPauseAfterExitRequest);
+            continue;
+        }
+
+        // Ends at the deadline, or early once for an exit request.
+        timing.sleepUntil (until, wake);
+    }
 }
 
 void BasicSysexProtocolClass::run()
 {
+   #if JUCE_LINUX
+    // Wake at a deadline rather than up to the default 50 microseconds after it.
+    prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+   #endif
+
     const uint64_t total = firmware->getSize();
     const uint8_t* const first = firmware->getCodePtr();
 
@@ -121,7 +186,10 @@ void BasicSysexProtocolClass::run()
 
     while (! threadShouldExit())
     {
-        setTransportEnabled (false);
+        // Disabled again at every message, in case something enabled it
+        // meanwhile; posted only when it is enabled now.
+        if (interface->isEnabledSeenFromAnyThread())
+            postTransportEnabled (false);
 
         // The check guarantees a 0xF0 here and a 0xF7 before the end; the scan
         // stays inside the image all the same.
@@ -137,33 +205,21 @@ void BasicSysexProtocolClass::run()
                 break;
         }
 
-        messageStart = KVTimeGet();
+        const int result = sendWhenAccepted (messageBegin, length);
 
-        if (interface->Tx (messageBegin, length) != InterfaceBaseClass::txSent)
+        if (result != InterfaceBaseClass::txSent)
         {
-            fail (noOutputText);
+            if (result == InterfaceBaseClass::txBusy && threadShouldExit())
+                break;
+
+            fail (result == InterfaceBaseClass::txGone ? outputGoneText
+                : result == InterfaceBaseClass::txBusy ? stalledText
+                                                       : noOutputText);
             return;
         }
 
-        // The pause runs from just before the send, so a slow Tx counts toward it.
-        // An exit request cuts it short only after longestPauseAfterExitRequest.
-        const uint32_t pause = pauseFor (length);
-        bool exitSeen = false;
-        uint32_t exitSeenAt = 0;
-
-        while (KVTimeElapsed (messageStart) < pause)
-        {
-            if (! exitSeen && threadShouldExit())
-            {
-                exitSeen = true;
-                exitSeenAt = KVTimeGet();
-            }
-
-            if (exitSeen && KVTimeElapsed (exitSeenAt) >= longestPauseAfterExitRequest)
-                break;
-
-            pauseSleep (2);
-        }
+        // The pause runs from just before the accepted send, so a slow Tx counts toward it.
+        pauseAfterSend (length);
 
         sent += length;
         const double quotient = static_cast<double> (sent) / totalBytes;
@@ -180,13 +236,22 @@ void BasicSysexProtocolClass::run()
     }
 
     if (threadShouldExit())
+    {
+        finishTransfer (Outcome::stopped);
         return;
+    }
 
     setProgressText (completedText);
     cursor = firmware->getCodePtr();
-    setTransportEnabled (true);
+    postTransportEnabled (true);
+    finishTransfer (Outcome::completed);
 
     if (autoupdate)
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
+    {
+        juce::MessageManager::callAsync ([]
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
 }

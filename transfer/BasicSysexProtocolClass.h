@@ -2,24 +2,33 @@
 
 #include "transfer/KVTime.h"
 #include "transfer/ProtocolBaseClass.h"
+#include "transfer/UploadTiming.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <memory>
 
 /**
     Sends an image as SysEx messages, one Tx per message, with a pause after
-    each measured from just before the send: length / 3 + 10 ms, or at least
-    15 ms when the image is marked for full speed.
+    each measured on the monotonic clock from just before the send that the
+    transport accepted: length / 3 + 10 ms, or 15 ms when the image is marked
+    for full speed. The worker sleeps until each pause's deadline.
 
     The image is checked whole before anything is sent; a broken or empty image
-    is refused. An exit request lets the pause in progress run out, but for at
-    most one second, so the worker returns promptly even after a huge message. When the transport reports that no output was open, the
-    transfer stops at once and is reported as failed.
+    is refused. A receiver that is full for a moment gets the same message again
+    until it takes it, for at most stallLimitMs. An output that is closed, gone
+    or stalled ends the transfer as failed. An exit request lets the pause in
+    progress run out, but for at most one second after the request.
 */
 class BasicSysexProtocolClass : public ProtocolBaseClass,
                                 public KVTime
 {
 public:
-    BasicSysexProtocolClass (InterfaceBaseClass* interface, FirmwareBaseClass* firmware);
+    /** timing: not owned, must outlive the protocol; nullptr for UploadTiming::standard().
+        It is the engine's test seam. */
+    BasicSysexProtocolClass (InterfaceBaseClass* interface, FirmwareBaseClass* firmware,
+                             UploadTiming* timing = nullptr);
 
     /** Stops the worker (waiting up to 2000 ms) before anything is released. */
     ~BasicSysexProtocolClass() override;
@@ -30,36 +39,39 @@ public:
     /** Called on the worker thread. */
     void run() override;
 
-    /** The exact fraction of the image sent in the current (or last) transfer. */
+    /** The exact fraction of the image sent in the current (or last) transfer. Any thread. */
     double getFraction() const;
 
-    /** The pause owed after a message of this length. */
+    /** The pause owed after a message of this length, in milliseconds. */
     static uint32_t pauseAfter (unsigned long messageLength, bool fullSpeed) noexcept;
+
+    /** How long a receiver may refuse one message before the transfer fails. */
+    static constexpr int stallLimitMs = 2000;
 
     /** Status texts. */
     static const char* const uploadingText;
     static const char* const completedText;
     static const char* const noOutputText;
-
-protected:
-    // A subclass that overrides these must stop the worker in its own
-    // destructor: the worker calls them until it has returned.
-
-    /** The pause owed after a message, from the image's pacing flag.
-        Called on the worker thread after each send. */
-    virtual uint32_t pauseFor (unsigned long messageLength);
-
-    /** One sleep between two checks of a pause. Called on the worker thread. */
-    virtual void pauseSleep (int milliseconds);
+    static const char* const outputGoneText;
+    static const char* const stalledText;
 
 private:
+    class ExitWake;
+
+    int sendWhenAccepted (const uint8_t* message, unsigned long length);
+    void pauseAfterSend (unsigned long length);
     void fail (const juce::String& reason);
-    void setTransportEnabled (bool shouldBeEnabled);
+    void postTransportEnabled (bool shouldBeEnabled);
 
     double fraction = 0.0;
-    juce::CriticalSection fractionLock;     // the one lock for every read and write of fraction
-    const uint8_t* cursor = nullptr;        // the worker's read position
-    uint32_t messageStart = 0;              // counter value just before the current Tx
+    juce::CriticalSection fractionLock;             // the one lock for every read and write of fraction
+    const uint8_t* cursor = nullptr;                // the worker's read position
+    UploadTiming::Clock::time_point messageStart;   // just before the accepted Tx of the current message
+
+    UploadTiming& timing;                                       // not owned
+    UploadTiming::Wake wake;                                    // signalled by an exit request
+    std::unique_ptr<ExitWake> exitWake;                         // registered with this thread
+    juce::Component::SafePointer<juce::Component> transport;   // made on the message thread, read there
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasicSysexProtocolClass)
 };

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 /**
     The transport: at once the on-screen control with which a device is chosen
     and the byte channel to and from that device.
@@ -47,6 +49,17 @@ public:
     virtual void setOutputDevice (int id) = 0;
     virtual void setInputDevice (int id) = 0;
 
+    /** isEnabled() as it stood after the last change on the message thread.
+        Any thread: lets the upload engine skip posting a change that would
+        change nothing. */
+    bool isEnabledSeenFromAnyThread() const noexcept   { return enabledNow.load(); }
+
+protected:
+    /** Keeps isEnabledSeenFromAnyThread() up to date; an override calls this one. */
+    void enablementChanged() override                   { enabledNow = isEnabled(); }
+
 private:
+    std::atomic<bool> enabledNow { true };  // written on the message thread only
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InterfaceBaseClass)
 };

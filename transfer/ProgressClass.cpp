@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-ProgressClass::ProgressClass (juce::Thread* threadToCheck)
-    : exitCheckThread (threadToCheck)
-{
-}
+ProgressClass::ProgressClass() = default;
 
 ProgressClass::~ProgressClass() = default;
 
@@ -26,6 +23,10 @@ double ProgressClass::roundToHundredths (double value) noexcept
     // std::nearbyint follows the current rounding mode, round-to-nearest-even
     // by default: 12.5 becomes 12, 37.5 becomes 38.
     const auto hundredths = static_cast<int> (std::nearbyint (value * 100.0));
+
+    if (hundredths >= 100 && value < 1.0)
+        return 0.99;
+
     return hundredths / 100.0;
 }
 
@@ -42,12 +43,8 @@ void ProgressClass::setProgress (double value)
         progress = candidate;
     }
 
-    // On the message thread the lock is granted at once; on the worker thread
-    // the wait gives way to an exit request, and the message is then skipped.
-    const juce::MessageManagerLock mml (exitCheckThread);
-
-    if (mml.lockWasGained())
-        sendChangeMessage();
+    // Thread-safe: the broadcaster posts one message to the message thread.
+    sendChangeMessage();
 }
 
 void ProgressClass::setProgressText (const juce::String& text)

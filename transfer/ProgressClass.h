@@ -10,30 +10,30 @@
 class ProgressClass : public juce::ChangeBroadcaster
 {
 public:
-    /** threadToCheck, when given, is the thread whose exit request makes a wait
-        for the message-thread lock in setProgress give way. */
-    explicit ProgressClass (juce::Thread* threadToCheck = nullptr);
+    ProgressClass();
     ~ProgressClass() override;
 
     double getProgress() const;
     juce::String getProgressText() const;
 
-    /** Rounds value to hundredths (halves to even); when the rounded value differs
-        from the stored one, stores it and sends a change message while holding
-        juce::MessageManagerLock. Otherwise does nothing. */
+    /** Rounds value to hundredths (see roundToHundredths); when the rounded value
+        differs from the stored one, stores it and sends a change message.
+        Otherwise does nothing. Any thread: the message is delivered later, on the
+        message thread, and takes no lock of that thread. */
     void setProgress (double value);
 
-    /** Stores text and sends a change message when it differs from the stored text. */
+    /** Stores text and sends a change message when it differs from the stored text. Any thread. */
     void setProgressText (const juce::String& text);
 
-    /** The rounding that setProgress applies. */
+    /** The rounding that setProgress applies: to the nearest hundredth, halves to
+        even, except that only 1 itself gives 1. A value just short of 1 gives 0.99,
+        so that a full bar always means that the last byte has gone. */
     static double roundToHundredths (double value) noexcept;
 
 private:
     juce::String progressText;
     double progress = 0.0;
-    juce::CriticalSection progressLock;     // guards progressText and progress, never held across a lock or a send
-    juce::Thread* const exitCheckThread;    // not owned
+    juce::CriticalSection progressLock;     // guards progressText and progress, never held across a send
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressClass)
 };

@@ -4,7 +4,6 @@ const double ProtocolBaseClass::Done = 1.0;
 
 ProtocolBaseClass::ProtocolBaseClass (InterfaceBaseClass* transport, FirmwareBaseClass* image)
     : juce::Thread ("Protocol Thread"),
-      ProgressClass (this),
       interface (transport),
       firmware (image)
 {
@@ -14,15 +13,23 @@ ProtocolBaseClass::~ProtocolBaseClass() = default;
 
 void ProtocolBaseClass::Upload()
 {
-    if (isThreadRunning())
-    {
-        if (getProgress() == Done)
-            setProgress (0.0);
-
+    if (isTransferRunning())
         return;
-    }
 
-    failed = false;
+    // The last transfer has announced its end; its worker may still be on its
+    // way out of run().
+    if (! waitForThreadToExit (1000))
+        return;
+
+    outcome = Outcome::running;
     setProgress (0.0);
-    startThread (juce::Thread::Priority::low);   // one step below the default, as 4 was on the 0..10 scale
+    startThread();
+}
+
+void ProtocolBaseClass::finishTransfer (Outcome how)
+{
+    jassert (how != Outcome::running && how != Outcome::none);
+
+    outcome = how;
+    sendChangeMessage();
 }

@@ -13,6 +13,8 @@ class FirmwareBaseClass;
 
     The protocol holds plain pointers to the transport and the image and owns
     neither; its owner keeps both alive until the protocol has been deleted.
+    The worker never takes the message thread's lock: whatever it changes on
+    the message thread's side it posts there.
 */
 class ProtocolBaseClass : public juce::Thread,
                           public ProgressClass
@@ -21,25 +23,43 @@ public:
     /** The progress of a completed transfer. */
     static const double Done;
 
+    /** How the last transfer ended. */
+    enum class Outcome
+    {
+        none,       ///< no transfer has started
+        running,    ///< started and not yet ended (sending or completing)
+        completed,  ///< every message was sent
+        failed,     ///< the image was refused, or the output stopped taking messages
+        stopped     ///< ended by an exit request before the last message
+    };
+
     ProtocolBaseClass (InterfaceBaseClass* interface, FirmwareBaseClass* firmware);
     ~ProtocolBaseClass() override;
 
-    /** Called on the worker thread: the transfer itself. */
+    /** Called on the worker thread: the transfer itself. It ends with finishTransfer. */
     void run() override = 0;
 
-    /** Starts a transfer when the worker is idle. Called on the message thread. */
+    /** Starts a transfer unless one is running; a running transfer, whether it
+        is still sending or already completing, is left as it is. Called on the
+        message thread. */
     virtual void Upload();
 
-    /** True when the last transfer ended in failure (nothing sent, or the output went
-        away); false while a transfer runs and after one that completed. */
-    bool lastTransferFailed() const noexcept { return failed.load(); }
+    /** Any thread. */
+    Outcome getOutcome() const noexcept            { return outcome.load(); }
+    bool isTransferRunning() const noexcept        { return getOutcome() == Outcome::running; }
+    bool lastTransferFailed() const noexcept       { return getOutcome() == Outcome::failed; }
 
 protected:
+    /** The worker's last step: records how the transfer ended and sends a change
+        message, even when nothing else changed, so that a listener always hears
+        that the transfer is over. Worker thread. */
+    void finishTransfer (Outcome how);
+
     InterfaceBaseClass* const interface;    // not owned
     FirmwareBaseClass* const firmware;      // not owned
 
-    std::atomic<bool> failed { false };
-
 private:
+    std::atomic<Outcome> outcome { Outcome::none };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProtocolBaseClass)
 };

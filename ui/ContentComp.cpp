@@ -5,7 +5,7 @@
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/MidiInterfaceClass.h"
-#include "ui/AutoUpdate.h"
+#include "transfer/AutoUpdate.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/TamselHelpWindowClass.h"
 
@@ -168,9 +168,17 @@ void ContentComp::buttonClicked (juce::Button* button)
     {
         if (interface->IsConnected())
         {
-            progressValue = 0.0;
+            // A press during a transfer changes nothing, the bar included.
+            if (! protocol->isTransferRunning())
+                progressValue = 0.0;
+
             protocol->Upload();
             updateButton->setEnabled (false);
+
+            // Disabled until the transfer announces its end; when none runs
+            // after all, the button is as the output says at once.
+            if (! protocol->isTransferRunning())
+                showConnectionState();
         }
         else
         {
@@ -189,10 +197,10 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == interface.get())
     {
-        // Idle (nothing sent yet, the last transfer completed, or it failed):
-        // the transport is usable. During a transfer a change flips it.
+        // No transfer running (none yet, or the last one ended however it
+        // ended): the transport is usable. During a transfer a change flips it.
         if (progressValue == 0.0 || progressValue == BasicSysexProtocolClass::Done
-             || protocol->lastTransferFailed())
+             || ! protocol->isTransferRunning())
             interface->setEnabled (true);
         else
             interface->setEnabled (! interface->isEnabled());
@@ -209,9 +217,10 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
             interface->setEnabled (true);
         }
 
-        if (protocol->lastTransferFailed())
+        if (! protocol->isTransferRunning())
         {
-            // The worker has returned: the user may pick the output again and retry.
+            // Every transfer announces its end, completed or failed: the user
+            // may pick the output again and start another.
             interface->setEnabled (true);
             showConnectionState();
         }

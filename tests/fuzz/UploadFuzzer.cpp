@@ -18,6 +18,7 @@
 
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareImageCheck.h"
+#include "support/ProbeTiming.h"
 #include "support/RecordingTransport.h"
 #include "transfer/BasicSysexProtocolClass.h"
 
@@ -43,22 +44,6 @@ namespace
 
     private:
         JUCE_DECLARE_NON_COPYABLE (BorrowedImage)
-    };
-
-    /** The engine with every pause switched off. */
-    class ZeroPauseProtocol : public BasicSysexProtocolClass
-    {
-    public:
-        using BasicSysexProtocolClass::BasicSysexProtocolClass;
-
-        // The worker calls pauseFor; it must be gone before this part of the object is.
-        ~ZeroPauseProtocol() override { stopThread (2000); }
-
-    protected:
-        uint32_t pauseFor (unsigned long) override { return 0; }
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE (ZeroPauseProtocol)
     };
 
     /** The format, scanned the simplest way: the first fault and where it lies. */
@@ -156,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     RecordingTransport transport;
 
     {
-        ZeroPauseProtocol protocol (&transport, &image);
+        ProbeTiming noPauses (0);
+        BasicSysexProtocolClass protocol (&transport, &image, &noPauses);
         protocol.run();
 
         const auto text = protocol.getProgressText();
@@ -185,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             FUZZ_CHECK (protocol.getProgress() == ProtocolBaseClass::Done);
         }
 
+        FuzzSupport::flushMessages();   // the worker posts its change of the transport
         FUZZ_CHECK (transport.isEnabled());
     }
 

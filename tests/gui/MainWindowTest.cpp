@@ -7,7 +7,7 @@
 #include "support/ScopedMidiDeviceLayer.h"
 #include "support/TestApplication.h"
 #include "transfer/ProtocolBaseClass.h"
-#include "ui/AutoUpdate.h"
+#include "transfer/AutoUpdate.h"
 #include "ui/ContentComp.h"
 
 #include <gtest/gtest.h>

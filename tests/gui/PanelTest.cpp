@@ -8,7 +8,7 @@
 #include "support/TestApplication.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transfer/ProtocolBaseClass.h"
-#include "ui/AutoUpdate.h"
+#include "transfer/AutoUpdate.h"
 #include "ui/ContentComp.h"
 
 #include <gtest/gtest.h>
@@ -249,4 +249,70 @@ TEST_F (Panel, OutputDisconnectedDuringTheUpdateFailsAndAllowsARetry)
     EXPECT_TRUE (transport().isEnabled());
     EXPECT_TRUE (updateButton->isEnabled());
     EXPECT_EQ (buttonColour(), ContentComp::readyColour());
+}
+
+TEST_F (Panel, EveryPressOnADamagedImageEndsWithTheButtonUsableAgain)
+{
+    auto f = dir.getChildFile ("open.syx");
+    const uint8_t openMessage[] = { 0xF0, 0x01, 0x02 };
+    ASSERT_TRUE (f.replaceWithData (openMessage, sizeof (openMessage)));
+    build ("--file " + f.getFullPathName());
+    ASSERT_TRUE (MessageLoop::flush());
+    choose (1);
+
+    for (int press = 1; press <= 3; ++press)
+    {
+        SCOPED_TRACE (press);
+        panel->buttonClicked (updateButton);
+        EXPECT_FALSE (updateButton->isEnabled());
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! panel->getProtocol()->isTransferRunning(); }));
+        ASSERT_TRUE (MessageLoop::flush());
+
+        EXPECT_TRUE (status->getText().startsWith ("Update progress: Update failed")) << status->getText();
+        EXPECT_TRUE (updateButton->isEnabled()) << "the same failure again must still be heard";
+        EXPECT_EQ (buttonColour(), ContentComp::readyColour());
+        EXPECT_TRUE (transport().isEnabled());
+    }
+
+    EXPECT_TRUE (fake.getSent ("Pedal A").empty());
+}
+
+TEST_F (Panel, PressAtTheMomentOfDoneNeverLeavesAStaleState)
+{
+    build ("--file " + writeImage ({ 9, 9, 9 }));
+    ASSERT_TRUE (MessageLoop::flush());
+    choose (1);
+
+    // Presses update as soon as the bar is full, in the same delivery that
+    // tells the panel.
+    struct PressAtDone : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            if (! pressed && panel.getProtocol()->getProgress() == ProtocolBaseClass::Done)
+            {
+                pressed = true;
+                panel.buttonClicked (&button);
+            }
+        }
+
+        PressAtDone (ContentComp& p, juce::TextButton& b) : panel (p), button (b) {}
+        ContentComp& panel;
+        juce::TextButton& button;
+        bool pressed = false;
+    } presser (*panel, *updateButton);
+
+    panel->getProtocol()->addChangeListener (&presser);
+    panel->buttonClicked (updateButton);
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return presser.pressed && ! panel->getProtocol()->isTransferRunning()
+                                                      && status->getText() == "Update progress: Update completed"; }));
+    ASSERT_TRUE (MessageLoop::flush());
+    panel->getProtocol()->removeChangeListener (&presser);
+
+    EXPECT_EQ (status->getText(), "Update progress: Update completed");
+    EXPECT_EQ (CF::progressOf (*bar), 1.0) << "never 0 % beside \"Update completed\"";
+    EXPECT_TRUE (updateButton->isEnabled());
+    EXPECT_TRUE (transport().isEnabled());
 }

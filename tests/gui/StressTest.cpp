@@ -15,7 +15,7 @@
 #include "support/TestApplication.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/MidiInterfaceClass.h"
-#include "ui/AutoUpdate.h"
+#include "transfer/AutoUpdate.h"
 #include "ui/ContentComp.h"
 
 #include <gtest/gtest.h>

@@ -139,6 +139,9 @@ case "$case_name" in
         win=$(wait_for_window "^${main_title}\$") || fail "no main window after the warning"
         kill -0 "$pid" || fail "the program ended"
         close_window "$win" "$pid" || fail "did not end after close"
+        # Unattended, and no transfer ran: a script must not read success.
+        wait "$pid"; status=$?
+        [ $status = 3 ] || fail "program ended with status $status, not 3 (no transfer)"
         ;;
 
     *)

@@ -31,6 +31,15 @@ int RecordingTransport::Tx (const void* data, unsigned long length)
         }
 
         index = records.size();
+
+        if (index == refuseIndex && refusalsLeft > 0)
+        {
+            --refusalsLeft;
+            ++refused;
+            changed.notify_all();
+            return refusalResult;
+        }
+
         delay = (index == slowIndex) ? slowMs : 0;
         callback = onTx;
     }
@@ -70,6 +79,26 @@ void RecordingTransport::setHasOutput (bool b)
 {
     std::lock_guard<std::mutex> lock (mutex);
     hasOutput = b;
+}
+
+void RecordingTransport::clear()
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    records.clear();
+    refused = 0;
+    hasOutput = true;
+    refuseIndex = SIZE_MAX;
+    refusalsLeft = 0;
+    slowIndex = SIZE_MAX;
+    onTx = nullptr;
+}
+
+void RecordingTransport::setRefusals (size_t index, int times, int result)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    refuseIndex = index;
+    refusalsLeft = times;
+    refusalResult = result;
 }
 
 void RecordingTransport::setSlowTx (size_t index, int ms)

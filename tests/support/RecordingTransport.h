@@ -33,8 +33,15 @@ public:
     void setOutputDevice (int id) override;
     void setInputDevice (int) override {}
 
+    /** Forgets every record and refusal, and every setting made since construction. */
+    void clear();
+
     /** When false, Tx records nothing and reports that no output was open. */
     void setHasOutput (bool);
+
+    /** Makes the first `times` offers of message `index` (0-based, counting
+        messages taken) be answered with `result` (txBusy or txGone) and not recorded. */
+    void setRefusals (size_t index, int times, int result);
 
     /** Makes Tx number `index` (0-based) take `ms` milliseconds before it returns. */
     void setSlowTx (size_t index, int ms);
@@ -44,6 +51,7 @@ public:
 
     std::vector<Record> getRecords() const;
     size_t getCount() const;
+    /** Offers answered with anything but txSent. */
     size_t getRefusedCount() const;
 
     /** Blocks until at least n messages were recorded, or the timeout ran out. */
@@ -57,6 +65,9 @@ private:
     mutable std::condition_variable changed;
     std::vector<Record> records;
     size_t refused = 0;
+    size_t refuseIndex = SIZE_MAX;
+    int refusalsLeft = 0;
+    int refusalResult = txBusy;
     bool hasOutput = true;
     size_t slowIndex = SIZE_MAX;
     int slowMs = 0;

@@ -204,8 +204,19 @@ case "$case_name" in
         [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
         ;;
     amidi-anchor)
-        check_recording program amidi "$out/amidi.log" 01 02 "$work/builtin.hex" -v pace=full
-        check_recording "amidi -s" amidi "$out/amidi.log" 02 03 "$work/builtin.hex" -v pace=full
+        # The program's gaps are judged with no tolerance: every pause lasts
+        # at least its bound in real time, and only a late arrival (which the
+        # span rule explains) shows a shorter gap after it.
+        for round in 1 2 3; do
+            at=$(( round * 2 - 1 ))
+            check_recording "program($round)" amidi "$out/amidi.log" "0$at" "0$((at + 1))" "$work/builtin.hex" -v pace=full -v tol=0
+            check_recording "amidi -s($round)" amidi "$out/amidi.log" "0$((at + 1))" "0$((at + 2))" "$work/builtin.hex" -v pace=full
+            prog_ratio=$(result "program($round)" ratio)
+            anchor_ratio=$(result "amidi -s($round)" ratio)
+            echo "round $round: first-to-last ratio: program $prog_ratio, amidi -s -i 15 $anchor_ratio"
+            awk -v p="$prog_ratio" -v a="$anchor_ratio" 'BEGIN { exit !(p != "" && a != "" && p <= a) }' \
+                || fail "round $round: the program's ratio $prog_ratio is worse than amidi's $anchor_ratio"
+        done
         ;;
     *)
         fail "unknown case $case_name"

@@ -2,63 +2,21 @@
 #include "firmware/FirmwareImageCheck.h"
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
+#include "support/ProbeTiming.h"
 #include "support/RecordingTransport.h"
 #include "support/TestApplication.h"
 #include "transfer/BasicSysexProtocolClass.h"
-#include "ui/AutoUpdate.h"
+#include "transfer/AutoUpdate.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace
 {
-    /** The engine with its two test seams open: sleeps are counted (against the
-        number of messages sent so far), and pauses can be switched off. */
-    class ProbedProtocol : public BasicSysexProtocolClass
-    {
-    public:
-        /** pauseMs < 0: the engine's own pauses; otherwise this pause after every message. */
-        ProbedProtocol (RecordingTransport* t, FirmwareBaseClass* f, int pauseMs = -1)
-            : BasicSysexProtocolClass (t, f), transport (*t), fixedPause (pauseMs) {}
-
-        // The worker calls the overrides below: it must be gone before this
-        // part of the object is.
-        ~ProbedProtocol() override { stopThread (2000); }
-
-        std::vector<int> sleepsAfterMessage() const
-        {
-            const juce::ScopedLock sl (lock);
-            return sleeps;
-        }
-
-    protected:
-        void pauseSleep (int ms) override
-        {
-            {
-                const juce::ScopedLock sl (lock);
-                const auto n = transport.getCount();
-                if (sleeps.size() < n)
-                    sleeps.resize (n, 0);
-                if (n > 0)
-                    ++sleeps[n - 1];
-            }
-
-            BasicSysexProtocolClass::pauseSleep (ms);
-        }
-
-        uint32_t pauseFor (unsigned long length) override
-        {
-            return fixedPause < 0 ? BasicSysexProtocolClass::pauseFor (length) : (uint32_t) fixedPause;
-        }
-
-    private:
-        RecordingTransport& transport;
-        const int fixedPause;
-        juce::CriticalSection lock;
-        std::vector<int> sleeps;
-    };
-
     class UploadEngine : public ::testing::Test
     {
     protected:
@@ -68,12 +26,14 @@ namespace
             autoupdate = false;
         }
 
+        /** pauseMs < 0: the engine's own pauses; otherwise this pause after every message. */
         void make (const std::vector<size_t>& lengths, bool fullSpeed = false, int pauseMs = -1)
         {
             bytes = MemoryImage::makeMessages (lengths);
             image = std::make_unique<MemoryImage> (bytes);
             image->setFullSpeed (fullSpeed ? 1 : 0);
-            protocol = std::make_unique<ProbedProtocol> (&transport, image.get(), pauseMs);
+            timing = std::make_unique<ProbeTiming> (pauseMs);
+            protocol = std::make_unique<BasicSysexProtocolClass> (&transport, image.get(), timing.get());
         }
 
         /** Runs the message loop (which the worker needs for its message-thread
@@ -87,7 +47,8 @@ namespace
         {
             bytes = std::move (raw);
             image = std::make_unique<MemoryImage> (bytes);
-            protocol = std::make_unique<ProbedProtocol> (&transport, image.get());
+            timing = std::make_unique<ProbeTiming>();
+            protocol = std::make_unique<BasicSysexProtocolClass> (&transport, image.get(), timing.get());
         }
 
         bool runToEnd (int timeoutMs = 20000)
@@ -96,42 +57,46 @@ namespace
                 && MessageLoop::flush();
         }
 
-        /** Each gap between two sends is at least the pause of the first one.
-            Both times come from the integer millisecond counter, read on entry
-            to Tx, which may tick once between the engine's start mark and the
-            record: hence one millisecond of slack per gap, and none over the whole. */
+        /** Each real gap between two sends (the monotonic high-resolution clock,
+            read on entry to Tx) is at least the pause of the first one. The
+            engine marks the start of a pause a few instructions before Tx reads
+            the clock, and that distance can differ from one message to the next:
+            hence 0.05 ms of slack per gap, and none over the whole. */
         void expectPaced (bool fullSpeed)
         {
             const auto recs = transport.getRecords();
             ASSERT_GE (recs.size(), 2u);
 
-            uint32_t owed = 0;
+            double owed = 0;
 
             for (size_t i = 0; i + 1 < recs.size(); ++i)
             {
-                const auto pause = BasicSysexProtocolClass::pauseAfter (recs[i].bytes.size(), fullSpeed);
-                const auto gap = recs[i + 1].counterMs - recs[i].counterMs;
-                EXPECT_GE (gap + 1, pause) << "after message " << i << " of " << recs[i].bytes.size() << " bytes";
+                const double pause = BasicSysexProtocolClass::pauseAfter (recs[i].bytes.size(), fullSpeed);
+                const double gap = recs[i + 1].hiResMs - recs[i].hiResMs;
+                EXPECT_GE (gap + 0.05, pause) << "after message " << i << " of " << recs[i].bytes.size() << " bytes";
                 owed += pause;
             }
 
-            EXPECT_GE (recs.back().counterMs - recs.front().counterMs + 1, owed);
+            EXPECT_GE (recs.back().hiResMs - recs.front().hiResMs, owed);
         }
 
         RecordingTransport transport;
         std::vector<uint8_t> bytes;
         std::unique_ptr<MemoryImage> image;
-        std::unique_ptr<ProbedProtocol> protocol;
+        std::unique_ptr<ProbeTiming> timing;
+        std::unique_ptr<BasicSysexProtocolClass> protocol;    // deleted first: stops the worker
     };
 }
 
 //==============================================================================
-TEST (Progress, RoundsToHundredthsWithHalvesToEven)
+TEST (Progress, RoundsToHundredthsWithHalvesToEvenAndOnlyOneGivesOne)
 {
     const std::pair<double, double> table[] = {
         { 0.125, 0.12 }, { 0.375, 0.38 }, { 0.015, 0.02 }, { 0.005, 0.0 },
-        { 0.995, 1.0 },  { 0.9951, 1.0 }, { 0.994, 0.99 }, { 0.5, 0.5 },
-        { 0.0, 0.0 },    { 1.0, 1.0 },
+        { 0.5, 0.5 },    { 0.0, 0.0 },    { 0.985, 0.98 }, { 0.994, 0.99 },
+        // Near 1: a bar that reads 100 % means that the last byte has gone.
+        { 0.99, 0.99 },  { 0.995, 0.99 }, { 0.9951, 0.99 }, { 0.999999, 0.99 },
+        { std::nextafter (1.0, 0.0), 0.99 }, { 1.0, 1.0 },
     };
 
     for (auto [in, out] : table)
@@ -140,6 +105,18 @@ TEST (Progress, RoundsToHundredthsWithHalvesToEven)
         p.setProgress (in);
         EXPECT_EQ (p.getProgress(), out) << "setProgress(" << in << ")";
     }
+}
+
+TEST (UploadPause, OwedAfterEachMessage)
+{
+    const struct { unsigned long length; bool fullSpeed; uint32_t ms; } table[] = {
+        { 9, false, 13 }, { 599, false, 209 }, { 2, false, 10 }, { 30000, false, 10010 },
+        { 9, true, 15 },  { 599, true, 15 },   { 30000, true, 15 },
+    };
+
+    for (auto& c : table)
+        EXPECT_EQ (BasicSysexProtocolClass::pauseAfter (c.length, c.fullSpeed), c.ms)
+            << c.length << " bytes" << (c.fullSpeed ? " at full speed" : "");
 }
 
 TEST (Progress, OnlyAChangeSendsAChangeMessage)
@@ -197,19 +174,33 @@ TEST_F (UploadEngine, FullSpeedPausesAtLeast15ms)
 
 TEST_F (UploadEngine, SlowTxIsFollowedByNoSleep)
 {
-    make ({ 599, 9 });
+    make ({ 599, 9, 9 });
     transport.setSlowTx (0, 260);   // longer than the 209 ms owed
+
+    std::vector<int> sleepsAtTx;    // the worker's sleeps before each send
+    transport.setOnTx ([&] (size_t) { sleepsAtTx.push_back (timing->sleeps.load()); });
 
     protocol->Upload();
     ASSERT_TRUE (runToEnd());
 
-    const auto sleeps = protocol->sleepsAfterMessage();
-    ASSERT_GE (sleeps.size(), 2u);
-    EXPECT_EQ (sleeps[0], 0) << "the slow send used up the whole pause";
-    EXPECT_GT (sleeps[1], 0);
+    ASSERT_EQ (sleepsAtTx.size(), 3u);
+    EXPECT_EQ (sleepsAtTx[1], sleepsAtTx[0]) << "the slow send used up the whole pause";
+    EXPECT_GT (sleepsAtTx[2], sleepsAtTx[1]);
 }
 
-TEST_F (UploadEngine, BuiltInShapeReachesDoneThreeMessagesBeforeTheEnd)
+TEST_F (UploadEngine, SleepsAFewTimesPerMessageNotEveryFewMilliseconds)
+{
+    make ({ 599, 599, 599, 9 });
+
+    protocol->Upload();
+    ASSERT_TRUE (runToEnd());
+
+    // A 209 ms pause polled every 2 ms would be about 100 sleeps.
+    EXPECT_LE (timing->sleeps.load(), 4 * 3);
+    expectPaced (false);
+}
+
+TEST_F (UploadEngine, BuiltInShapeShowsDoneOnlyOnceTheLastMessageHasGone)
 {
     make (MemoryImage::builtInShape(), false, 0);
 
@@ -223,8 +214,9 @@ TEST_F (UploadEngine, BuiltInShapeReachesDoneThreeMessagesBeforeTheEnd)
     ASSERT_EQ (progressAtTx.size(), 495u);
     EXPECT_EQ (transport.concatenated(), bytes);
     // progressAtTx[k] is the progress after messages 1..k.
-    EXPECT_LT (progressAtTx[491], ProtocolBaseClass::Done) << "after message 491";
-    EXPECT_EQ (progressAtTx[492], ProtocolBaseClass::Done) << "after message 492";
+    EXPECT_EQ (progressAtTx[491], 0.99) << "after message 491";
+    EXPECT_EQ (progressAtTx[494], 0.99) << "after message 494 of 495";
+    EXPECT_EQ (protocol->getProgress(), ProtocolBaseClass::Done);
     EXPECT_EQ (protocol->getProgressText(), "Update completed");
     EXPECT_EQ (protocol->getFraction(), 1.0);
 }
@@ -255,32 +247,52 @@ TEST_F (UploadEngine, UploadWhileSendingChangesNothing)
     EXPECT_EQ (protocol->getFraction(), 1.0);
 }
 
-TEST_F (UploadEngine, UploadWhileCompletingResetsAndStartsNothing)
+TEST_F (UploadEngine, UploadAfterTheLastSendChangesNothing)
 {
-    // The rounded progress is 1 after the first message already, so the last
-    // pass needs the message-thread lock only at its start.
-    make ({ 1000, 2 }, false, 200);
+    // The worker is held in the pause after its last message, when everything
+    // has gone but the transfer has not ended yet.
+    make ({ 9, 9 }, false, 1);
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+
+    timing->beforeSleep = [&]
+    {
+        if (transport.getCount() < 2)
+            return;
+
+        std::unique_lock<std::mutex> l (m);
+        held = true;
+        cv.notify_all();
+        cv.wait_for (l, std::chrono::seconds (10), [&] { return release; });
+    };
+
+    ChangeCounter counter (*protocol);
     protocol->Upload();
 
-    // The message loop stops running once the last message is out, so the
-    // worker then waits in its completion steps for the message-thread lock.
-    ASSERT_TRUE (runUntilSent (2));
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000;
-    while (protocol->getProgressText() != "Update completed" && juce::Time::getMillisecondCounterHiRes() < deadline)
-        juce::Thread::yield();
-
-    ASSERT_EQ (protocol->getProgressText(), "Update completed");
-    ASSERT_TRUE (protocol->isThreadRunning());
-    ASSERT_EQ (protocol->getFraction(), 1.0);
+    {
+        std::unique_lock<std::mutex> l (m);
+        ASSERT_TRUE (cv.wait_for (l, std::chrono::seconds (10), [&] { return held; }));
+    }
 
     protocol->Upload();
-    EXPECT_EQ (protocol->getFraction(), 0.0);
-    EXPECT_EQ (protocol->getProgress(), 0.0);
+    EXPECT_TRUE (protocol->isTransferRunning());
+    EXPECT_EQ (protocol->getFraction(), 0.5) << "no reset";
+
+    {
+        std::lock_guard<std::mutex> l (m);
+        release = true;
+    }
+    cv.notify_all();
 
     ASSERT_TRUE (runToEnd());
     EXPECT_EQ (transport.getCount(), 2u) << "no new transfer";
-    EXPECT_EQ (protocol->getFraction(), 0.0);
+    EXPECT_EQ (protocol->getFraction(), 1.0);
+    EXPECT_EQ (protocol->getProgress(), ProtocolBaseClass::Done);
+    EXPECT_EQ (protocol->getProgressText(), "Update completed");
+    EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::completed);
     EXPECT_TRUE (transport.isEnabled());
+    EXPECT_GE (counter.count, 1);
 }
 
 TEST_F (UploadEngine, ExitRequestDuringAPauseLetsThePauseRunOut)
@@ -297,10 +309,11 @@ TEST_F (UploadEngine, ExitRequestDuringAPauseLetsThePauseRunOut)
     const double stoppedAt = juce::Time::getMillisecondCounterHiRes();
 
     EXPECT_EQ (transport.getCount(), 1u);
-    EXPECT_GE (stoppedAt - transport.getRecords()[0].hiResMs, 208.0) << "the pause ran out";
+    EXPECT_GE (stoppedAt - transport.getRecords()[0].hiResMs, 209.0 - 0.05) << "the pause ran out";
     EXPECT_EQ (protocol->getProgress(), 0.33) << "and the progress was updated";
     EXPECT_EQ (protocol->getFraction(), 1.0 / 3.0);
     EXPECT_EQ (protocol->getProgressText(), "Uploading firmware");
+    EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::stopped);
     EXPECT_FALSE (transport.isEnabled());
     EXPECT_EQ (app.quitRequests.load(), 0);
 }
@@ -416,4 +429,93 @@ TEST_F (UploadEngine, DeletingWhileSendingStopsTheWorker)
     EXPECT_LT (sent, 4u);
     EXPECT_TRUE (MessageLoop::flush());
     EXPECT_EQ (transport.getCount(), sent);
+}
+
+//==============================================================================
+TEST_F (UploadEngine, AFullReceiverGetsTheSameMessageAgainUntilItTakesIt)
+{
+    make ({ 9, 599, 9, 9 }, true);
+    transport.setRefusals (1, 5, InterfaceBaseClass::txBusy);
+
+    protocol->Upload();
+    ASSERT_TRUE (runToEnd());
+
+    EXPECT_EQ (transport.getRefusedCount(), 5u);
+    EXPECT_EQ (transport.concatenated(), bytes) << "each message once, whole, in order";
+    EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::completed);
+    // The pause after the refused message runs from the send that was taken.
+    expectPaced (true);
+}
+
+TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)
+{
+    const struct { const char* name; int result; int times; const char* text; double minMs; } cases[] = {
+        { "device gone",       InterfaceBaseClass::txGone,     1,       BasicSysexProtocolClass::outputGoneText, 0.0 },
+        { "receiver stalled",  InterfaceBaseClass::txBusy,     1000000, BasicSysexProtocolClass::stalledText,
+                                                                        (double) BasicSysexProtocolClass::stallLimitMs },
+        { "output closed",     InterfaceBaseClass::txNoOutput, 1,       BasicSysexProtocolClass::noOutputText,   0.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        autoupdate = true;
+        TestApplication app;
+
+        transport.setRefusals (2, c.times, c.result);
+        make ({ 9, 9, 9, 9 }, true);
+        protocol->Upload();
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return transport.getRefusedCount() > 0; }));
+        const double firstRefusal = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (runToEnd());
+        const double failedAfter = juce::Time::getMillisecondCounterHiRes() - firstRefusal;
+
+        EXPECT_EQ (transport.getCount(), 2u);
+        EXPECT_EQ (protocol->getProgressText(), c.text);
+        EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::failed);
+        EXPECT_EQ (protocol->getFraction(), 0.5);
+        EXPECT_TRUE (transport.isEnabled());
+        EXPECT_EQ (app.quitRequests.load(), 0) << "no quit after a failure";
+        EXPECT_GE (failedAfter + 10.0, c.minMs);
+
+        protocol.reset();
+        transport.clear();
+        autoupdate = false;
+    }
+}
+
+TEST_F (UploadEngine, ExitRequestWhileTheReceiverIsFullEndsPromptly)
+{
+    make ({ 9, 9, 9 }, true);
+    transport.setRefusals (1, 1000000, InterfaceBaseClass::txBusy);
+    protocol->Upload();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return transport.getRefusedCount() > 0; }));
+
+    const double requestedAt = juce::Time::getMillisecondCounterHiRes();
+    protocol->signalThreadShouldExit();
+    ASSERT_TRUE (runToEnd());
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - requestedAt, (double) BasicSysexProtocolClass::stallLimitMs);
+    EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::stopped);
+    EXPECT_EQ (protocol->getProgressText(), "Uploading firmware");
+    EXPECT_EQ (transport.getCount(), 1u);
+}
+
+TEST_F (UploadEngine, EveryEndOfATransferIsAnnouncedEvenWhenNothingChanged)
+{
+    // A damaged image fails twice with the same text and the progress at 0:
+    // the second failure changes no value, and must still be heard.
+    makeRaw ({ 0xF0, 0x01, 0x02 });
+    ChangeCounter counter (*protocol);
+
+    for (int press = 1; press <= 2; ++press)
+    {
+        SCOPED_TRACE (press);
+        const int before = counter.count;
+        protocol->Upload();
+        ASSERT_TRUE (runToEnd());
+
+        EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::failed);
+        EXPECT_GT (counter.count, before);
+    }
 }

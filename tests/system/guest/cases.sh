@@ -150,17 +150,22 @@ case_disconnected_pick() {
 }
 
 # The program and, side by side, amidi sending the same image with the same
-# pause to the same port; both recorded by the same recorder.
+# pause to the same port; both recorded by the same recorder. Three rounds,
+# each between its own marks: program 01-02, amidi 02-03, program 03-04, ...
 case_amidi_anchor() {
-    local t0
+    local round t0 at
     start_recorders
-    start_program --autoupdate
-    wait_program_exit 120 || fail "the program did not end within 120 s"
-    mark 02 || fail "the recorders did not see the mark after the program"
-    t0=$(now_cs)
-    amidi -p hw:0,1 -s /mnt/in/builtin.syx -i 15 || fail "amidi -s failed"
-    fact anchor_run_cs $(( $(now_cs) - t0 ))
-    mark 03 || fail "the recorders did not see the mark after amidi"
+    for round in 1 2 3; do
+        at=$(( round * 2 - 1 ))
+        start_program --autoupdate
+        wait_program_exit 120 || fail "round $round: the program did not end within 120 s"
+        [ "$program_status" = 0 ] || fail "round $round: the program ended with status $program_status"
+        mark "0$((at + 1))" || fail "round $round: the recorders did not see the mark after the program"
+        t0=$(now_cs)
+        amidi -p hw:0,1 -s /mnt/in/builtin.syx -i 15 || fail "round $round: amidi -s failed"
+        fact "anchor_run_cs_$round" $(( $(now_cs) - t0 ))
+        mark "0$((at + 2))" || fail "round $round: the recorders did not see the mark after amidi"
+    done
 }
 
 #------------------------------------------------------------------------------

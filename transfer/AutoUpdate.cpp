@@ -1,0 +1,3 @@
+#include "transfer/AutoUpdate.h"
+
+bool autoupdate = false;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+/**
+    How the upload engine measures and waits out the pause after each message:
+    on the monotonic high-resolution clock, sleeping until the pause's deadline
+    rather than polling.
+
+    The engine uses standard() unless it is handed another timing: that is its
+    test seam (a test may shorten the pauses or count the sleeps). Every
+    operation but Wake::signal is called on the engine's worker thread.
+*/
+class UploadTiming
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /** Ends a sleep early. One per worker; signalled from any thread. */
+    class Wake
+    {
+    public:
+        Wake() = default;
+
+        /** Any thread: ends the current sleep, or the next one at once. */
+        void signal();
+
+        /** Blocks until deadline or a signal; true when a signal ended it, which
+            the call then takes, so the following wait sleeps again. */
+        bool waitUntil (Clock::time_point deadline);
+
+    private:
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool signalled = false;     // guarded by mutex
+
+        JUCE_DECLARE_NON_COPYABLE (Wake)
+    };
+
+    UploadTiming() = default;
+    virtual ~UploadTiming() = default;
+
+    virtual Clock::time_point now();
+
+    /** The pause owed after a message of this length: length / 3 + 10 ms, or
+        15 ms at full speed. */
+    virtual Clock::duration pauseAfter (unsigned long messageLength, bool fullSpeed);
+
+    /** Sleeps until deadline, or less when wake is signalled. */
+    virtual void sleepUntil (Clock::time_point deadline, Wake& wake);
+
+    /** The pause of pauseAfter, in whole milliseconds. */
+    static uint32_t pauseMilliseconds (unsigned long messageLength, bool fullSpeed) noexcept;
+
+    /** The timing the engine uses when it is handed none. Holds no state. */
+    static UploadTiming& standard();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UploadTiming)
+};

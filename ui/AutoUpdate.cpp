@@ -1,3 +1,0 @@
-#include "ui/AutoUpdate.h"
-
-bool autoupdate = false;
