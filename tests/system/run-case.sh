@@ -10,7 +10,7 @@
 #
 # Cases: autoupdate-builtin file-output2 damaged-file port-gone
 #        disconnected-pick amidi-anchor plugged-pick newcomer-before
-#        idle-gone device-bench
+#        idle-gone device-bench stall-short stall-long
 set -uo pipefail
 
 case_name="$1"
@@ -185,6 +185,18 @@ case "$case_name" in
         echo "list 2 s after the port started (OCR): $(fact list_2s_after_port_started)$(fact list_when_picked)"
         echo "status line (OCR): $(fact status_line)"
         [ "$case_name" = plugged-pick ] || echo "chosen client $(fact chosen_client), newcomer $(fact newcomer_client); the updater's connections: $(fact updater_connections); the newcomer received $(fact newcomer_received) messages"
+        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
+        ;;
+    stall-short)
+        check_recording "aseqdump(stopped 1 s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex"
+        echo "receiver stopped for 1 s after $(fact stopped_after) messages; the program ended with status $(fact program_status)"
+        [ "$(fact program_status)" = 0 ] || fail "the program's exit status is '$(fact program_status)', not 0"
+        ;;
+    stall-long)
+        check_recording "aseqdump(stopped 3 s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
+        received=$(grep -c 'System exclusive' "$out/victim.log")
+        echo "receiver stopped for 3 s after $(fact stopped_after) messages; $received arrived; status line (OCR): $(fact status_line)"
+        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
         [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
         ;;
     idle-gone)

@@ -7,7 +7,7 @@ main_title='^Veltrava version 1\.0\.01 - R473$'
 run_case() {
     case "$1" in
         autoupdate-builtin|file-output2|damaged-file|port-gone|disconnected-pick|amidi-anchor) ;;
-        plugged-pick|newcomer-before|idle-gone|device-bench) ;;
+        plugged-pick|newcomer-before|idle-gone|device-bench|stall-short|stall-long) ;;
         *) fail "unknown case '$1'" ;;
     esac
     start_x
@@ -353,6 +353,59 @@ case_idle_gone() {
     [ -n "$first_red" ] && [ "$first_red" -le 200 ] || fail "the button did not turn red and disabled within 2 s"
     fact window_after "$(ocr_window "$win" | tr '\n' '|')"
     close_window "$win" || fail "the close button did not end the program"
+    wait_program_exit 5 || fail "no exit status"
+}
+
+# (e) The receiving client stops reading (SIGSTOP) during an unattended
+# transfer of the built-in image at full speed, so its input pool fills and
+# the sequencer refuses messages (-EAGAIN). Stopped for 1 s: every message
+# arrives, and the program ends by itself with status 0, which it does only
+# after "Update completed". Stopped for 3 s, longer than the 2 s that the
+# engine waits: "Update failed", the program stays open.
+start_stall_victim() {
+    stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
+    victim=$!
+    wait_until 20 victim_listed || fail "the aseqdump port is not listed as an output"
+    position=$(list_outputs | grep -n ' aseqdump$' | cut -d: -f1)
+    start_program --autoupdate --outputid "$position"
+    wait_until 120 victim_has 100 || fail "the aseqdump port did not receive 100 messages"
+}
+
+case_stall_short() {
+    local victim position t0 line
+    start_stall_victim
+    kill -STOP "$victim"
+    t0=$(now_cs)
+    fact stopped_after "$(count_sysex /tmp/rec/victim.log)"
+    until_cs $((t0 + 100))      # the stimulus: stopped for 1 s
+    kill -CONT "$victim"
+    wait_program_exit 120 || fail "the program did not end by itself"
+    [ "$program_status" = 0 ] || fail "the program ended with status $program_status"
+    wait_until 20 victim_has 495 || fail "not every message arrived"
+    kill "$victim"; wait "$victim"
+}
+
+case_stall_long() {
+    local victim position t0 win line
+    start_stall_victim
+    kill -STOP "$victim"
+    t0=$(now_cs)
+    fact stopped_after "$(count_sysex /tmp/rec/victim.log)"
+    until_cs $((t0 + 300))      # the stimulus: stopped for 3 s
+    kill -CONT "$victim"
+    win=$(find_window "$main_title")
+    [ -n "$win" ] || fail "no main window after the stop"
+    line=$(wait_status "$win" 'Update (failed|completed)' 60)
+    fact status_line "$line"
+    printf '%s\n' "$line" | grep -q 'Update failed' || fail "the status line does not say that the update failed"
+    printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
+    program_running || fail "the program ended by itself"
+    fact victim_received "$(count_sysex /tmp/rec/victim.log)"
+    line=$(status_line "$win")
+    fact status_line_at_close "$line"
+    printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
+    kill "$victim"; wait "$victim"
+    close_window "$win" || { program_threads; fail "the close button did not end the program"; }
     wait_program_exit 5 || fail "no exit status"
 }
 
