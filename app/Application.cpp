@@ -9,8 +9,9 @@ Application::Application() = default;
 
 Application::~Application() = default;
 
-const juce::String Application::getApplicationName()    { return "Sondrel by Kelvaro"; }
-const juce::String Application::getApplicationVersion() { return "1.0"; }
+// Both from the build (the project's name and version in CMakeLists.txt).
+const juce::String Application::getApplicationName()    { return JUCE_APPLICATION_NAME_STRING; }
+const juce::String Application::getApplicationVersion() { return JUCE_APPLICATION_VERSION_STRING; }
 bool Application::moreThanOneInstanceAllowed()          { return false; }
 
 void Application::initialise (const juce::String& commandLine)

@@ -4,9 +4,10 @@
 #include "resources/AppIcon.h"
 #include "transfer/ProtocolBaseClass.h"
 #include "ui/ContentComp.h"
+#include "ui/LightLookAndFeel.h"
 
 MainWindow::MainWindow (const juce::String& commandLine)
-    : juce::DocumentWindow ({}, juce::Colour (ContentComp::backgroundArgb),
+    : juce::DocumentWindow ({}, juce::Colour (LightLookAndFeel::windowBackgroundArgb),
                             juce::DocumentWindow::closeButton, true)
 {
     // The panel applies the command line while it is built; message boxes it
@@ -25,12 +26,7 @@ MainWindow::~MainWindow() = default;
 
 juce::String MainWindow::titleFor (const juce::String& product, const juce::String& version, int revision)
 {
-    auto title = product + " version " + version;
-
-    if (revision != 0)
-        title << " - R" << revision;
-
-    return title;
+    return product + " version " + FirmwareBaseClass::versionWithRevision (version, revision);
 }
 
 void MainWindow::closeButtonPressed()

@@ -10,13 +10,13 @@ class MinimalApplication : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override    { return "Minimal Window"; }
-    const juce::String getApplicationVersion() override { return "1.0"; }
+    const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override          { return true; }
 
     void initialise (const juce::String&) override
     {
         lookAndFeel.installAsDefault();
-        window = std::make_unique<juce::DocumentWindow> ("Minimal Window", juce::Colour (0xffeff2f3),
+        window = std::make_unique<juce::DocumentWindow> ("Minimal Window", juce::Colour (LightLookAndFeel::windowBackgroundArgb),
                                                          juce::DocumentWindow::closeButton, true);
         window->centreWithSize (650, 400);
         window->setVisible (true);

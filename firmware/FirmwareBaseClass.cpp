@@ -10,3 +10,13 @@ FirmwareBaseClass::FirmwareBaseClass (const juce::String& productName,
 }
 
 FirmwareBaseClass::~FirmwareBaseClass() = default;
+
+juce::String FirmwareBaseClass::versionWithRevision (const juce::String& versionText, int revisionNumber)
+{
+    auto text = versionText;
+
+    if (revisionNumber != 0)
+        text << " - R" << revisionNumber;
+
+    return text;
+}

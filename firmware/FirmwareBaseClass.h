@@ -28,6 +28,10 @@ public:
     juce::String getVersion() const             { return version; }
     int getRevision() const                     { return revision; }
 
+    /** A version as the windows show it: followed by " - R" and the revision
+        in decimal when the revision is not 0. */
+    static juce::String versionWithRevision (const juce::String& version, int revision);
+
 protected:
     const uint8_t* codePtr = nullptr;   // null exactly when the image has no bytes
     uint64_t size = 0;                  // byte count from codePtr; 0 without bytes

@@ -17,6 +17,15 @@ namespace
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, title, message, {}, nullptr);
     }
 
+    bool isRegularFile (const struct stat& info, juce::String& reason)
+    {
+        if (S_ISREG (info.st_mode))
+            return true;
+
+        reason = "it is not a regular file";
+        return false;
+    }
+
     /** Closes a descriptor when it goes out of scope. */
     struct FileDescriptor
     {
@@ -28,9 +37,7 @@ namespace
     };
 }
 
-void (*FirmwareFormFileClass::beforeRead) (const juce::File&) = nullptr;
-
-FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path)
+FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path, Seam* seam)
     : FirmwareBaseClass ({}, {}, 0)
 {
     const auto file = resolve (path);
@@ -44,7 +51,7 @@ FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path)
     }
 
     juce::String reason;
-    outcome = read (file, reason);
+    outcome = read (file, seam, reason);
 
     switch (outcome)
     {
@@ -89,11 +96,28 @@ juce::File FirmwareFormFileClass::resolve (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& file, juce::String& reason)
+FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& file, Seam* seam, juce::String& reason)
 {
-    // Opened without blocking, so that a pipe or a device named here cannot
-    // hang the program; what was opened is then checked, not the name.
-    const FileDescriptor d (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const auto fullPath = file.getFullPathName();
+    struct stat info {};
+
+    // The type first, by name: opening a device can already act on it (a
+    // serial port's modem lines, for one), so only a regular file is opened.
+    if (::stat (fullPath.toRawUTF8(), &info) != 0)
+    {
+        reason = std::strerror (errno);
+        return Outcome::unreadable;
+    }
+
+    if (! isRegularFile (info, reason))
+        return Outcome::notAFile;
+
+    if (seam != nullptr)
+        seam->beforeOpen (file);
+
+    // Never as a controlling terminal and without blocking, in case the name
+    // leads elsewhere by now; so what was opened is checked again below.
+    const FileDescriptor d (::open (fullPath.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 
     if (d.fd < 0)
     {
@@ -101,27 +125,22 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
         return Outcome::unreadable;
     }
 
-    struct stat info {};
-
     if (::fstat (d.fd, &info) != 0)
     {
         reason = std::strerror (errno);
         return Outcome::unreadable;
     }
 
-    if (! S_ISREG (info.st_mode))
-    {
-        reason = "it is not a regular file";
+    if (! isRegularFile (info, reason))
         return Outcome::notAFile;
-    }
 
     const int64_t length = static_cast<int64_t> (info.st_size);
 
     if (length > maxFileSize)
         return Outcome::tooLarge;
 
-    if (beforeRead != nullptr)
-        beforeRead (file);
+    if (seam != nullptr)
+        seam->beforeRead (file);
 
     fileData = std::make_unique<juce::MemoryBlock>();
 

@@ -10,8 +10,10 @@
     box and the image stays without bytes, so that the built-in image stays in
     use.
 
-    Only a readable regular file of at most maxFileSize bytes becomes an image;
-    a directory, a pipe or a device is never opened in a way that could block.
+    Only a readable regular file of at most maxFileSize bytes becomes an image.
+    Anything else that the path names (a pipe, a serial port, another device)
+    is never opened: the type is checked before the open, and again on what
+    was opened.
     The bytes are not checked here: the upload engine refuses a broken image.
     Constructed on the message thread.
 */
@@ -32,7 +34,22 @@ public:
         hundred kilobytes), and far below the range where sizes overflow. */
     static constexpr int64_t maxFileSize = 16 * 1024 * 1024;
 
-    explicit FirmwareFormFileClass (const juce::String& path);
+    /** Test seam: told, on the message thread, of the moments the file could change under the loader. */
+    class Seam
+    {
+    public:
+        virtual ~Seam() = default;
+
+        /** After the type check on the path, before the file is opened. */
+        virtual void beforeOpen (const juce::File&) {}
+
+        /** After the size check on the open file, before its bytes are read. */
+        virtual void beforeRead (const juce::File&) {}
+    };
+
+    /** Reads the file that path names. The seam, when there is one, is used
+        only during this call and is not owned; the program passes none. */
+    explicit FirmwareFormFileClass (const juce::String& path, Seam* seam = nullptr);
     ~FirmwareFormFileClass() override;
 
     Outcome getOutcome() const noexcept { return outcome; }
@@ -41,13 +58,8 @@ public:
         a leading tilde for a home directory. */
     static juce::File resolve (const juce::String& path);
 
-    /** When set, called between the size check and the read, on the message
-        thread, with the file about to be read: lets a test change the file at
-        that moment. Null in the program. */
-    static void (*beforeRead) (const juce::File& file);
-
 private:
-    Outcome read (const juce::File& file, juce::String& reason);
+    Outcome read (const juce::File& file, Seam* seam, juce::String& reason);
 
     std::unique_ptr<juce::MemoryBlock> fileData;    // the file's bytes; none until a file was read
     Outcome outcome = Outcome::notFound;

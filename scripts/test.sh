@@ -42,13 +42,15 @@ cmake --build build/asan -j"$jobs"
        "${xvfb[@]}" ctest --no-tests=error --output-on-failure)
 
 # JUCE's own checks print and carry on: its leak detector when the process
-# ends, an assertion where it fails. Any of them fails the run, except the
-# assertion that two tooltip windows showing one tip set off: the panel and
-# the help window's content each own a tooltip window for the whole desktop,
-# by design, so both show the tip of a control the pointer rests on.
+# ends, an assertion where it fails. Any of them fails the run, except the one
+# assertion that two tooltip windows showing one tip set off (JUCE 7.0.5's
+# juce_TooltipWindow.cpp, line 141, in displayTipInternal): the panel and the
+# help window's content each own a tooltip window for the whole desktop, by
+# design, so both show the tip of a control the pointer rests on. Any other
+# tooltip assertion still fails the run.
 juce_reports="$(grep -E '^\*\*\* (Leaked objects detected|Dangling pointer deletion)|^JUCE Assertion failure in ' \
                     build/asan/Testing/Temporary/LastTest.log \
-                | grep -v '^JUCE Assertion failure in juce_TooltipWindow\.cpp:' || true)"
+                | grep -vx 'JUCE Assertion failure in juce_TooltipWindow\.cpp:141' || true)"
 if [ -n "$juce_reports" ]; then
     echo "JUCE's checks reported (see build/asan/Testing/Temporary/LastTest.log):"
     sort <<< "$juce_reports" | uniq -c

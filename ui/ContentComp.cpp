@@ -7,19 +7,15 @@
 #include "transfer/MidiInterfaceClass.h"
 #include "transfer/AutoUpdate.h"
 #include "ui/CommandLineOptions.h"
+#include "ui/LightLookAndFeel.h"
 #include "ui/TamselHelpWindowClass.h"
 
 namespace
 {
     juce::String describeUpdate (const FirmwareBaseClass& image)
     {
-        juce::String text = "This software updater will update your " + image.getProduct()
-                          + " firmware to version " + image.getVersion();
-
-        if (image.getRevision() != 0)
-            text << " - R" << image.getRevision();
-
-        return text;
+        return "This software updater will update your " + image.getProduct() + " firmware to version "
+                 + FirmwareBaseClass::versionWithRevision (image.getVersion(), image.getRevision());
     }
 
     std::unique_ptr<juce::Label> makeLabel (const juce::String& text)
@@ -76,7 +72,7 @@ ContentComp::ContentComp (MainWindow* window, const juce::String& commandLine)
 
     helpButton = std::make_unique<juce::TextButton> ("Help", "click here to get help");
     addAndMakeVisible (helpButton.get());
-    helpButton->setColour (juce::TextButton::buttonColourId, juce::Colour (backgroundArgb));
+    helpButton->setColour (juce::TextButton::buttonColourId, juce::Colour (LightLookAndFeel::windowBackgroundArgb));
     helpButton->addListener (this);
 
     if (autoupdate)

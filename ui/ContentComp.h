@@ -45,8 +45,6 @@ public:
     static juce::Colour readyColour();
     static juce::Colour waitingColour();
 
-    static constexpr juce::uint32 backgroundArgb = 0xffeff2f3;
-
 private:
     void applyCommandLine (const juce::String& commandLine);
     void startUnattended();
@@ -55,7 +53,9 @@ private:
     // Owned; deleted first in the destructor, which stops its worker.
     std::unique_ptr<ProtocolBaseClass> protocol;
     std::unique_ptr<HelpWindowbaseClass> helpWindow;
-    MainWindow* mainWindow;                         // not owned; unused by the panel
+    // Not owned. Kept, unused: the window that holds the panel, for code that
+    // may need it; no operation of the panel reads it.
+    [[maybe_unused]] MainWindow* mainWindow;
 
     // Children, deleted after the protocol.
     std::unique_ptr<InterfaceBaseClass> interface;

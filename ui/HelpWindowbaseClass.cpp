@@ -1,7 +1,9 @@
 #include "ui/HelpWindowbaseClass.h"
 
+#include "ui/LightLookAndFeel.h"
+
 HelpWindowbaseClass::HelpWindowbaseClass()
-    : juce::DocumentWindow ("Help", juce::Colour (0xffeff2f3), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow ("Help", juce::Colour (LightLookAndFeel::windowBackgroundArgb), juce::DocumentWindow::allButtons, true)
 {
 }
 

@@ -21,13 +21,12 @@ veltrava_add_fuzzer(fuzz_command_line CommandLineFuzzer.cpp)
 # The image file loader (shows message boxes: needs a display).
 veltrava_add_fuzzer(fuzz_file_loader FileLoaderFuzzer.cpp)
 
-# Two things in the updater's own code that clang (unlike gcc) warns about
-# and that are there on purpose: the built-in image compiled in as one long
-# string literal (far faster to compile than a list of numbers), and the
-# panel's pointer to its main window, which it keeps but does not use.
-# (Linked, so that they come after JUCE's recommended warning flags.)
+# One thing in the updater's own code that clang (unlike gcc) warns about and
+# that is there on purpose: the built-in image compiled in as one long string
+# literal (far faster to compile than a list of numbers).
+# (Linked, so that it comes after JUCE's recommended warning flags.)
 add_library(veltrava_fuzz_known_warnings INTERFACE)
-target_compile_options(veltrava_fuzz_known_warnings INTERFACE -Wno-overlength-strings -Wno-unused-private-field)
+target_compile_options(veltrava_fuzz_known_warnings INTERFACE -Wno-overlength-strings)
 target_link_libraries(veltrava_core PRIVATE veltrava_fuzz_known_warnings)
 
 add_custom_target(fuzzers DEPENDS fuzz_upload fuzz_command_line fuzz_file_loader)

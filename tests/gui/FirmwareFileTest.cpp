@@ -1,8 +1,13 @@
 #include "firmware/FirmwareFormFileClass.h"
 #include "support/ModalBoxes.h"
+#include "support/TempFolder.h"
+#include "support/UnreadableFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,26 +18,12 @@ namespace
     class FirmwareFile : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            dir = juce::File::createTempFile ("images");
-            ASSERT_TRUE (dir.createDirectory());
-        }
-
-        void TearDown() override
-        {
-            dir.deleteRecursively();
-        }
-
         juce::File write (const juce::String& name, const std::vector<uint8_t>& bytes)
         {
-            auto f = dir.getChildFile (name);
-            // replaceWithData deletes the file when given no bytes.
-            EXPECT_TRUE (bytes.empty() ? f.create().wasOk() : f.replaceWithData (bytes.data(), bytes.size()));
-            return f;
+            return folder.write (name, bytes);
         }
 
-        juce::File dir;
+        TempFolder folder { "images" };
         ModalBoxes boxes;
     };
 }
@@ -69,12 +60,12 @@ TEST_F (FirmwareFile, ReadsTheWholeFileAndNamesTheProductAfterIt)
 
 TEST_F (FirmwareFile, MissingFilesShowTheNotFoundBox)
 {
-    const juce::String missing = dir.getChildFile ("nope.syx").getFullPathName();
+    const juce::String missing = folder.child ("nope.syx").getFullPathName();
 
     const std::pair<juce::String, juce::String> paths[] = {
         { missing,                 "File " + missing + " not found" },
         { "",                      "File  not found" },
-        { dir.getFullPathName(),   "File " + dir.getFullPathName() + " not found" },
+        { folder.getFolder().getFullPathName(),   "File " + folder.getFolder().getFullPathName() + " not found" },
     };
 
     for (auto& [path, title] : paths)
@@ -102,7 +93,7 @@ TEST_F (FirmwareFile, RelativePathIsResolvedButShownAsPassed)
 {
     write ("rel.syx", { 0xF0, 0xF7 });
     const auto previous = juce::File::getCurrentWorkingDirectory();
-    ASSERT_TRUE (dir.setAsCurrentWorkingDirectory());
+    ASSERT_TRUE (folder.getFolder().setAsCurrentWorkingDirectory());
 
     {
         FirmwareFormFileClass found ("rel.syx");
@@ -132,53 +123,107 @@ TEST_F (FirmwareFile, EmptyFileHasNoBytesAndNoBox)
 
 TEST_F (FirmwareFile, FilesThatCannotBeReadWholeNeverBecomeTheImage)
 {
-    const auto fifo = dir.getChildFile ("pipe.syx");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-
-    const auto sparse = dir.getChildFile ("huge.syx");
+    for (auto& c : UnreadableFile::all())
     {
-        juce::FileOutputStream out (sparse);
-        ASSERT_TRUE (out.openedOk());
-    }
-    ASSERT_EQ (::truncate (sparse.getFullPathName().toRawUTF8(), (off_t) 3 << 30), 0);   // 3 GiB, sparse
+        SCOPED_TRACE (c.name);
 
-    const struct { juce::String path; FirmwareFormFileClass::Outcome outcome; const char* titleEnd; } cases[] = {
-        { fifo.getFullPathName(),   FirmwareFormFileClass::Outcome::notAFile, " could not be read" },
-        { "/dev/zero",              FirmwareFormFileClass::Outcome::notAFile, " could not be read" },
-        { sparse.getFullPathName(), FirmwareFormFileClass::Outcome::tooLarge, " is too large" },
+        if (c.skipWhy != nullptr)
+        {
+            std::cout << "[ SKIPPED  ] " << c.name << ": " << c.skipWhy << std::endl;
+            continue;
+        }
+
+        const auto path = c.make (folder).getFullPathName();
+        const auto boxesBefore = boxes.seen().size();
+
+        FirmwareFormFileClass image (path);     // must not block or read gigabytes
+        EXPECT_EQ (image.getOutcome(), c.outcome);
+        EXPECT_EQ (image.getCodePtr(), nullptr);
+        EXPECT_EQ (image.getSize(), 0u);
+
+        ASSERT_EQ (boxes.seen().size(), boxesBefore + 1);
+        const auto& box = boxes.seen().back();
+        EXPECT_EQ (box.title, "File " + path + c.titleEnd);
+        EXPECT_TRUE (box.message.endsWith (fallback));
+
+        if (c.outcome != FirmwareFormFileClass::Outcome::tooLarge)
+        {
+            EXPECT_TRUE (box.message.contains ("could not be read (")) << box.message;
+        }
+    }
+}
+
+TEST_F (FirmwareFile, OnlyARegularFileIsEverOpened)
+{
+    const auto fifo = folder.child ("pipe.syx");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto regular = write ("regular.syx", { 0xF0, 0xF7 });
+
+    // The kernel reports every open of a watched path, whoever opens it.
+    const struct { juce::File file; bool opened; } cases[] = {
+        { fifo,    false },
+        { regular, true },      // shows that the watch sees the loader's open
     };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.path);
-        FirmwareFormFileClass image (c.path);   // must not block or read gigabytes
-        EXPECT_EQ (image.getOutcome(), c.outcome);
-        EXPECT_EQ (image.getCodePtr(), nullptr);
-        EXPECT_EQ (image.getSize(), 0u);
-    }
+        SCOPED_TRACE (c.file.getFileName());
+        const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE (watch, 0);
+        ASSERT_GE (::inotify_add_watch (watch, c.file.getFullPathName().toRawUTF8(), IN_OPEN), 0);
 
-    ASSERT_EQ (boxes.seen().size(), 3u);
+        {
+            FirmwareFormFileClass image (c.file.getFullPathName());
+        }
 
-    for (size_t i = 0; i < 3; ++i)
-    {
-        EXPECT_EQ (boxes.seen()[i].title, "File " + cases[i].path + cases[i].titleEnd);
-        EXPECT_TRUE (boxes.seen()[i].message.endsWith (fallback));
+        char events[4096];
+        const auto got = ::read (watch, events, sizeof (events));
+        const int readError = errno;
+        ::close (watch);
+
+        if (c.opened)
+            EXPECT_GT (got, 0);
+        else
+            EXPECT_TRUE (got < 0 && readError == EAGAIN) << "the loader opened it";
     }
 }
 
-TEST_F (FirmwareFile, UnreadableFileShowsWhy)
+TEST_F (FirmwareFile, WhatThePathLeadsToWhenOpenedIsCheckedAgain)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their permissions";
+    /** Puts something else at the path after the loader's check by name. */
+    class SwapBeforeOpen : public FirmwareFormFileClass::Seam
+    {
+    public:
+        explicit SwapBeforeOpen (std::function<void (const juce::File&)> swapToMake) : swap (std::move (swapToMake)) {}
+        void beforeOpen (const juce::File& file) override { swap (file); }
 
-    const auto f = write ("locked.syx", { 0xF0, 0xF7 });
-    ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), 0), 0);
+    private:
+        std::function<void (const juce::File&)> swap;
+    };
 
-    FirmwareFormFileClass image (f.getFullPathName());
-    EXPECT_EQ (image.getOutcome(), FirmwareFormFileClass::Outcome::unreadable);
-    EXPECT_EQ (image.getCodePtr(), nullptr);
-    ASSERT_EQ (boxes.seen().size(), 1u);
-    EXPECT_TRUE (boxes.seen()[0].message.contains ("could not be read (")) << boxes.seen()[0].message;
+    const struct { const char* name; std::function<void (const juce::File&)> swap; } cases[] = {
+        { "a named pipe",         [] (const juce::File& f) { f.deleteFile();
+                                                             ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); } },
+        { "a link to /dev/zero",  [] (const juce::File& f) { f.deleteFile();
+                                                             juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto f = write ("swapped.syx", { 0xF0, 0xF7 });
+        const auto boxesBefore = boxes.seen().size();
+
+        SwapBeforeOpen seam (c.swap);
+        FirmwareFormFileClass image (f.getFullPathName(), &seam);
+
+        EXPECT_EQ (image.getOutcome(), FirmwareFormFileClass::Outcome::notAFile);
+        EXPECT_EQ (image.getCodePtr(), nullptr);
+        EXPECT_EQ (image.getSize(), 0u);
+        ASSERT_EQ (boxes.seen().size(), boxesBefore + 1);
+        EXPECT_EQ (boxes.seen().back().title, "File " + f.getFullPathName() + " could not be read");
+        f.deleteFile();
+    }
 }
 
 TEST_F (FirmwareFile, DeletingThroughTheBaseFreesTheBytes)

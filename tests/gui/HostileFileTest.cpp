@@ -7,20 +7,16 @@
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "support/ComponentFinder.h"
-#include "support/FakeMidiDeviceLayer.h"
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
-#include "support/ModalBoxes.h"
-#include "support/ScopedMidiDeviceLayer.h"
-#include "support/TestApplication.h"
+#include "support/UnreadableFile.h"
+#include "support/UpdaterFixture.h"
 #include "transfer/BasicSysexProtocolClass.h"
-#include "transfer/AutoUpdate.h"
 #include "ui/ContentComp.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace CF = ComponentFinder;
@@ -29,16 +25,17 @@ namespace
 {
     using Bytes = std::vector<uint8_t>;
 
-    /** Installs a hook between the loader's size check and its read, for the
-        lifetime of this object. */
-    class ScopedBeforeRead
+    /** Changes the file between the loader's size check and its read. */
+    class ChangeBeforeRead : public FirmwareFormFileClass::Seam
     {
     public:
-        explicit ScopedBeforeRead (void (*hook) (const juce::File&)) { FirmwareFormFileClass::beforeRead = hook; }
-        ~ScopedBeforeRead() { FirmwareFormFileClass::beforeRead = nullptr; }
+        explicit ChangeBeforeRead (std::function<void (const juce::File&)> changeToMake)
+            : change (std::move (changeToMake)) {}
+
+        void beforeRead (const juce::File& file) override { change (file); }
 
     private:
-        JUCE_DECLARE_NON_COPYABLE (ScopedBeforeRead)
+        std::function<void (const juce::File&)> change;
     };
 
     constexpr int64_t limit = FirmwareFormFileClass::maxFileSize;
@@ -50,37 +47,13 @@ namespace
         return MemoryImage::makeMessages ({ length });
     }
 
-    class HostileFiles : public ::testing::Test
+    class HostileFiles : public UpdaterFixture
     {
     protected:
-        void SetUp() override
-        {
-            fake.setOutputs ({ "Pedal" });
-            dir = juce::File::createTempFile ("hostile");
-            ASSERT_TRUE (dir.createDirectory());
-        }
+        HostileFiles() : UpdaterFixture ({ "Pedal" }, "hostile") {}
 
-        void TearDown() override
-        {
-            window.reset();
-            autoupdate = false;
-            dir.deleteRecursively();
-        }
-
-        juce::File write (const juce::String& name, const Bytes& bytes)
-        {
-            auto f = dir.getChildFile (name);
-            EXPECT_TRUE (f.replaceWithData (bytes.data(), bytes.size()));
-            return f;
-        }
-
-        juce::File sparse (const juce::String& name, int64_t length)
-        {
-            auto f = dir.getChildFile (name);
-            EXPECT_TRUE (f.create().wasOk());
-            EXPECT_EQ (::truncate (f.getFullPathName().toRawUTF8(), static_cast<off_t> (length)), 0);
-            return f;
-        }
+        juce::File write (const juce::String& name, const Bytes& bytes) { return folder.write (name, bytes); }
+        juce::File sparse (const juce::String& name, int64_t length)    { return folder.sparse (name, length); }
 
         /** Opens the window as the program does with this command line, picks
             the output, and presses the update button. */
@@ -101,62 +74,31 @@ namespace
 
         ProtocolBaseClass& protocol() { return *window->getContent()->getProtocol(); }
 
-        FakeMidiDeviceLayer fake;
-        ScopedMidiDeviceLayer installed { fake };
-        TestApplication app;
-        ModalBoxes boxes;
-        juce::File dir;
         std::unique_ptr<MainWindow> window;
     };
 }
 
 TEST_F (HostileFiles, OnlyAReadableRegularFileWithinTheLimitBecomesTheImage)
 {
-    const auto fifo = dir.getChildFile ("pipe.syx");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-
-    const Bytes valid = MemoryImage::makeMessages ({ 9, 30, 9 });
     const Bytes longer = MemoryImage::makeMessages ({ 9, 30, 9, 30, 9 });
-    const auto locked = write ("locked.syx", valid);
-    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
 
-    // A file of sysfs: a regular file whose size (a page) is more than a read yields.
-    const juce::File shortReading ("/sys/kernel/mm/transparent_hugepage/enabled");
-
-    const struct
+    struct Case
     {
         const char* name;
         std::function<juce::File()> make;
-        void (*beforeRead) (const juce::File&);
         const char* skipWhy;        // non-null: the case cannot be made here
         const char* boxTitleEnd;    // nullptr: the file is loaded, no box
         Bytes loaded;               // the image's bytes when loaded
-    } cases[] = {
-        { "a directory",            [&] { auto d = dir.getChildFile ("folder.syx"); d.createDirectory(); return d; },
-                                    nullptr, nullptr, " not found", {} },
-        { "a named pipe",           [&] { return fifo; }, nullptr, nullptr, " could not be read", {} },
-        { "/dev/zero",              [] { return juce::File ("/dev/zero"); }, nullptr, nullptr, " could not be read", {} },
-        { "no read permission",     [&] { return locked; }, nullptr,
-                                    ::geteuid() == 0 ? "root reads files whatever their permissions" : nullptr,
-                                    " could not be read", {} },
-        { "shrinks before the read", [&] { return write ("shrinks.syx", valid); },
-                                    [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 5); },
-                                    nullptr, " could not be read", {} },
-        { "emptied before the read", [&] { return write ("emptied.syx", valid); },
-                                    [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 0); },
-                                    nullptr, " could not be read", {} },
-        { "grows before the read",  [&] { return write ("grows.syx", valid); },
-                                    [] (const juce::File& f) { f.appendData ("\xF0\x01\xF7", 3); },
-                                    nullptr, nullptr, valid },
-        { "reads shorter than its size", [&] { return shortReading; }, nullptr,
-                                    shortReading.existsAsFile() ? nullptr : "no sysfs here",
-                                    " could not be read", {} },
-        { "sparse, 3 GiB",          [&] { return sparse ("huge.syx", int64_t (3) << 30); }, nullptr, nullptr,
-                                    " is too large", {} },
-        { "sparse, one byte over the limit", [&] { return sparse ("over.syx", limit + 1); }, nullptr, nullptr,
-                                    " is too large", {} },
-        { "longer image",           [&] { return write ("longer.syx", longer); }, nullptr, nullptr, nullptr, longer },
     };
+
+    std::vector<Case> cases {
+        { "a directory",            [&] { auto d = folder.child ("folder.syx"); d.createDirectory(); return d; },
+                                    nullptr, " not found", {} },
+        { "longer image",           [&] { return write ("longer.syx", longer); }, nullptr, nullptr, longer },
+    };
+
+    for (auto& u : UnreadableFile::all())
+        cases.push_back ({ u.name, [this, make = u.make] { return make (folder); }, u.skipWhy, u.titleEnd, {} });
 
     for (auto& c : cases)
     {
@@ -172,32 +114,73 @@ TEST_F (HostileFiles, OnlyAReadableRegularFileWithinTheLimitBecomesTheImage)
         const auto path = file.getFullPathName();
         const auto boxesBefore = boxes.seen().size();
 
-        {
-            const ScopedBeforeRead hook (c.beforeRead);
-            window = std::make_unique<MainWindow> ("--file " + path);
-        }
+        window = std::make_unique<MainWindow> ("--file " + path);
 
-        auto* image = window->getContent()->getFirmware();
+        auto* firmware = window->getContent()->getFirmware();
 
         if (c.boxTitleEnd != nullptr)
         {
             ASSERT_EQ (boxes.seen().size(), boxesBefore + 1);
             EXPECT_EQ (boxes.seen().back().title, "File " + path + c.boxTitleEnd);
             EXPECT_EQ (window->getName(), builtInTitle) << "the built-in image stays in use";
-            EXPECT_EQ (image->getSize(), 295325u);
+            EXPECT_EQ (firmware->getSize(), 295325u);
         }
         else
         {
             EXPECT_EQ (boxes.seen().size(), boxesBefore);
             EXPECT_EQ (window->getName(), file.getFileNameWithoutExtension() + " version ");
-            ASSERT_EQ (image->getSize(), c.loaded.size());
-            EXPECT_EQ (Bytes (image->getCodePtr(), image->getCodePtr() + image->getSize()), c.loaded);
+            ASSERT_EQ (firmware->getSize(), c.loaded.size());
+            EXPECT_EQ (Bytes (firmware->getCodePtr(), firmware->getCodePtr() + firmware->getSize()), c.loaded);
         }
 
         window.reset();
     }
 
     EXPECT_EQ (fake.getSentCount(), 0u);
+}
+
+TEST_F (HostileFiles, AFileThatChangesBeforeTheReadNeverGivesMoreThanWasRead)
+{
+    const Bytes valid = MemoryImage::makeMessages ({ 9, 30, 9 });
+
+    const struct
+    {
+        const char* fileName;
+        std::function<void (const juce::File&)> change;     // between the size check and the read
+        const char* boxTitleEnd;                            // nullptr: the file is loaded, no box
+        Bytes loaded;                                       // the image's bytes when loaded
+    } cases[] = {
+        { "shrinks.syx", [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 5); },
+                         " could not be read", {} },
+        { "emptied.syx", [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 0); },
+                         " could not be read", {} },
+        { "grows.syx",   [] (const juce::File& f) { f.appendData ("\xF0\x01\xF7", 3); }, nullptr, valid },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto path = write (c.fileName, valid).getFullPathName();
+        const auto boxesBefore = boxes.seen().size();
+
+        ChangeBeforeRead seam (c.change);
+        const FirmwareFormFileClass loader (path, &seam);
+
+        if (c.boxTitleEnd != nullptr)
+        {
+            ASSERT_EQ (boxes.seen().size(), boxesBefore + 1);
+            EXPECT_EQ (boxes.seen().back().title, "File " + path + c.boxTitleEnd);
+            EXPECT_EQ (loader.getCodePtr(), nullptr) << "so the built-in image stays in use";
+            EXPECT_EQ (loader.getSize(), 0u);
+        }
+        else
+        {
+            EXPECT_EQ (boxes.seen().size(), boxesBefore);
+            EXPECT_EQ (loader.getProduct(), juce::File (path).getFileNameWithoutExtension());
+            ASSERT_EQ (loader.getSize(), c.loaded.size());
+            EXPECT_EQ (Bytes (loader.getCodePtr(), loader.getCodePtr() + loader.getSize()), c.loaded);
+        }
+    }
 }
 
 TEST_F (HostileFiles, BrokenImagesThatLoadSendNothing)

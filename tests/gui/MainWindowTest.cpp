@@ -1,13 +1,8 @@
 #include "app/MainWindow.h"
 #include "support/ComponentFinder.h"
-#include "support/FakeMidiDeviceLayer.h"
-#include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
-#include "support/ModalBoxes.h"
-#include "support/ScopedMidiDeviceLayer.h"
-#include "support/TestApplication.h"
+#include "support/UpdaterFixture.h"
 #include "transfer/ProtocolBaseClass.h"
-#include "transfer/AutoUpdate.h"
 #include "ui/ContentComp.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +11,10 @@ namespace CF = ComponentFinder;
 
 namespace
 {
-    class MainWindowTest : public ::testing::Test
+    class MainWindowTest : public UpdaterFixture
     {
     protected:
-        void SetUp() override
-        {
-            fake.setOutputs ({ "Pedal A", "Pedal B" });
-            dir = juce::File::createTempFile ("window");
-            ASSERT_TRUE (dir.createDirectory());
-        }
-
-        void TearDown() override
-        {
-            window.reset();
-            autoupdate = false;
-            dir.deleteRecursively();
-        }
+        MainWindowTest() : UpdaterFixture ({ "Pedal A", "Pedal B" }, "window") {}
 
         /** The window as the application opens it. */
         void open (const juce::String& commandLine = {})
@@ -42,14 +25,6 @@ namespace
             window->setResizeLimits (650, 400, 650, 400);
         }
 
-        juce::String writeImage (const juce::String& name, const std::vector<size_t>& lengths)
-        {
-            image = MemoryImage::makeMessages (lengths);
-            auto f = dir.getChildFile (name);
-            EXPECT_TRUE (f.replaceWithData (image.data(), image.size()));
-            return f.getFullPathName();
-        }
-
         std::vector<uint8_t> received (const juce::String& output) const
         {
             std::vector<uint8_t> all;
@@ -58,12 +33,6 @@ namespace
             return all;
         }
 
-        FakeMidiDeviceLayer fake;
-        ScopedMidiDeviceLayer installed { fake };
-        TestApplication app;
-        ModalBoxes boxes;
-        juce::File dir;
-        std::vector<uint8_t> image;
         std::unique_ptr<MainWindow> window;
     };
 }

@@ -13,49 +13,20 @@ scratch="$(mktemp -d)"
 pids=()
 trap 'for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; rm -rf "$scratch"' EXIT
 
+# shellcheck source=../support/window_helpers.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window_helpers.sh"
+
 main_title="Veltrava version 1.0.01 - R473"
 fail() { echo "FAIL: $*"; exit 1; }
 
-# wait_for_window NAME-REGEX [SECONDS]: prints the id of a visible window.
-wait_for_window() {
-    local deadline=$((SECONDS + ${2:-20})) id
-    while [ $SECONDS -lt $deadline ]; do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
+# wait_for_window NAME-REGEX: prints the id of a visible window (at most 20 s).
+wait_for_window() { wait_window "$1" 20; }
 
-# wait_for_exit PID SECONDS: true when the process ended in time.
-wait_for_exit() {
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -lt $deadline ]; do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
-geometry() { xdotool getwindowgeometry --shell "$1"; }
-
-# click_in WINDOW X Y: a real pointer click at a point of the window.
-click_in() {
-    eval "$(geometry "$1")"
-    xdotool mousemove $((X + $2)) $((Y + $3)) click 1
-}
-
-# close_window WINDOW PID: clicks the close button that JUCE draws at the right
-# of its title bar until the program has ended (at most 15 s).
-close_window() {
-    local deadline=$((SECONDS + 15))
-    while [ $SECONDS -lt $deadline ]; do
-        eval "$(geometry "$1" 2>/dev/null)" || true
-        xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1 2>/dev/null
-        wait_for_exit "$2" 2 && return 0
-    done
-    return 1
-}
+# close_window WINDOW PID: closes the program's window with its close button
+# until the program has ended (at most 15 s).
+close_window() { click_close "$1" 15 process_ended "$2"; }
 
 # answer_box WINDOW: clicks the single button of a message box (centred near
 # its bottom) until the box has gone; a click that lands before the box takes

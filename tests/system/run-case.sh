@@ -36,7 +36,7 @@ done
 [ -n "$work" ] && [ "$work" != / ] || exit 2
 rm -rf "$work"
 mkdir -p "$work"/{guest,in,out,ocr}
-cp "$here"/guest/{boot.sh,lib.sh,cases.sh} "$work/guest/"
+cp "$here"/guest/{boot.sh,lib.sh,cases.sh} "$here"/../support/window_helpers.sh "$work/guest/"
 cp "$program" "$work/in/Veltrava"
 cp "$pick_hook_program" "$work/in/veltrava_pick_hook"
 cp "$builtin_image" "$work/in/builtin.syx"

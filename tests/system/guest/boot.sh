@@ -27,6 +27,7 @@ done
 cut -d' ' -f1 /proc/uptime > /mnt/out/booted
 
 (
+    . /mnt/guest/window_helpers.sh
     . /mnt/guest/lib.sh
     . /mnt/guest/cases.sh
     echo "guest: kernel up $(cut -d' ' -f1 /proc/uptime) s when the test script started"

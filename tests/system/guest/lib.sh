@@ -1,4 +1,5 @@
-# Helpers for the guest side of the system tests (sourced by boot.sh).
+# Helpers for the guest side of the system tests (sourced by boot.sh, after
+# window_helpers.sh, which brings now_cs, wait_until and the window helpers).
 #
 # Output conventions, read by the host:
 #   FACT name value...   a measured value or an observation
@@ -11,24 +12,7 @@ fact() { echo "FACT $*"; }
 fail() { echo "FAIL: $*"; exit 1; }
 note() { echo "guest: $*"; }
 
-# Time since boot in hundredths of a second (CLOCK_BOOTTIME, which is
-# CLOCK_MONOTONIC here: the VM never suspends).
-now_cs() {
-    local up
-    read -r up _ < /proc/uptime
-    echo $(( 10#${up%.*} * 100 + 10#${up#*.} ))
-}
 uptime_s() { local up; read -r up _ < /proc/uptime; echo "$up"; }
-
-# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds; false on time-out.
-wait_until() {
-    local end=$(( $(now_cs) + $1 * 100 ))
-    shift
-    until "$@"; do
-        [ "$(now_cs)" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
 
 #------------------------------------------------------------------------------
 # ALSA: "Midi Through Port-0" (14:0) is routed into "VirMIDI 0-0" (16:0), whose
@@ -142,35 +126,9 @@ wait_program_exit() {
     fact program_exit_uptime "$program_exit_uptime"
 }
 
-# wait_window TITLE-REGEX SECONDS: prints the id of the visible window.
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-window_shown() { [ -n "$(find_window "$1")" ]; }
-wait_window() {
-    wait_until "$2" window_shown "$1" || return 1
-    find_window "$1"
-}
-
-geometry() { xdotool getwindowgeometry --shell "$1"; }
-
-# click_in WINDOW X Y: a pointer click at a point of the window.
-click_in() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(geometry "$1")"
-    xdotool mousemove $((X + $2)) $((Y + $3)) click 1
-}
-
-# close_window WINDOW: clicks the close button that JUCE draws at the right end
-# of its title bar until the program has ended (at most 20 s).
-close_window() {
-    local end=$(( $(now_cs) + 2000 )) X Y WIDTH HEIGHT SCREEN WINDOW
-    while [ "$(now_cs)" -lt "$end" ]; do
-        if eval "$(geometry "$1" 2>/dev/null)"; then
-            xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1 2>/dev/null
-        fi
-        wait_until 2 program_ended && return 0
-    done
-    return 1
-}
+# close_window WINDOW: closes the program's window with its close button
+# (at most 20 s).
+close_window() { click_close "$1" 20 program_ended; }
 
 #------------------------------------------------------------------------------
 # OCR by the host: the guest leaves a screenshot in /mnt/ocr/N.xwd, the host
