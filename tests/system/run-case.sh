@@ -171,14 +171,14 @@ case "$case_name" in
         check_recording amidi amidi "$out/amidi.log" 01 02 -
         echo "status line (OCR): $(fact status_line)"
         fact status_line | grep -qi 'damaged' || fail "the status line does not say that the image is damaged"
-        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
+        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
         ;;
     port-gone)
         check_recording "aseqdump(own port)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
         received=$(grep -c 'System exclusive' "$out/victim.log")
         echo "port gone after $(fact victim_received) of 495 messages; status line then (OCR): '$(fact status_after_port_gone)'; $(fact outcome)"
         [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
-        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
+        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
         ;;
     plugged-pick|newcomer-before)
         check_recording "aseqdump(picked port)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/pattern.hex"
@@ -197,7 +197,7 @@ case "$case_name" in
         received=$(grep -c 'System exclusive' "$out/victim.log")
         echo "receiver stopped for 3 s after $(fact stopped_after) messages; $received arrived; status line (OCR): $(fact status_line)"
         [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
-        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
+        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
         ;;
     idle-gone)
         echo "update button after the pick: $(fact button_after_pick); red and disabled $(fact button_red_after_cs) cs after the port exited (screenshots every 0.1 s); at the end $(fact button_at_end)"
@@ -213,7 +213,7 @@ case "$case_name" in
         echo "$(fact hook_said)"
         echo "status line (OCR): $(fact status_line)"
         [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
-        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
+        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
         ;;
     amidi-anchor)
         # The program's gaps are judged with no tolerance: every pause lasts

@@ -196,10 +196,11 @@ pick_last_entry() {
     fact list_opened_after_clicks "$try"
     ocr_window "$popup" | tr '\n' '|' > /tmp/rec/list.txt
     eval "$(geometry "$popup")"
-    # The menu takes a click once it has seen the pointer over an item.
+    # JUCE's menu follows the pointer and its button on a timer: the button
+    # is held down for 0.2 s, as a hand would, so that a tick sees it.
     for try in 1 2 3; do
         xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 14))
-        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) click 1
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) mousedown 1 sleep 0.2 mouseup 1
         wait_until 10 popup_gone "$1" && return 0
     done
     return 1
@@ -223,7 +224,7 @@ button_y=250
 
 # button_pixel WINDOW: "R G B" of a point inside the update button, off its text.
 button_pixel() {
-    ocr_seq=$((ocr_seq + 1))
+    next_ocr_seq
     echo "$button_x $button_y" > "/mnt/ocr/$ocr_seq.pixel"
     xwd -silent -id "$1" > "/mnt/ocr/$ocr_seq.part" || return 1
     mv "/mnt/ocr/$ocr_seq.part" "/mnt/ocr/$ocr_seq.xwd"
@@ -271,7 +272,7 @@ case_plugged_pick() {
 # in its own client's connections too.
 first_aseqdump_client() { list_outputs | grep ' aseqdump$' | head -n 1 | cut -d: -f1; }
 case_newcomer_before() {
-    local filler victim newcomer victim_client win t0 line links
+    local filler victim newcomer victim_client win t0 line links try
     stdbuf -oL aseqdump > /dev/null 2>&1 &
     filler=$!
     wait_until 20 aseqdump_count_is 1 || fail "the first aseqdump did not start"
@@ -285,12 +286,19 @@ case_newcomer_before() {
     win=$(wait_window "$file_title" 60) || fail "no main window"
     kill "$filler"; wait "$filler"
     wait_until 20 aseqdump_count_is 1 || fail "the first aseqdump did not end"
-    stdbuf -oL aseqdump > /tmp/rec/newcomer.log 2>&1 &
-    newcomer=$!
-    wait_until 20 aseqdump_count_is 2 || fail "the newcomer did not start"
+    # The program's own short-lived clients (JUCE opens one for each device
+    # list) may take the free number first: then the newcomer starts again.
+    for try in 1 2 3 4 5; do
+        stdbuf -oL aseqdump > /tmp/rec/newcomer.log 2>&1 &
+        newcomer=$!
+        wait_until 20 aseqdump_count_is 2 || fail "the newcomer did not start"
+        [ "$(first_aseqdump_client)" -lt "$victim_client" ] && break
+        kill "$newcomer"; wait "$newcomer"
+        wait_until 20 aseqdump_count_is 1 || fail "the newcomer did not end"
+    done
     t0=$(now_cs)
     record_outputs
-    fact newcomer_client "$(first_aseqdump_client)"
+    fact newcomer_client "$(first_aseqdump_client) (start $try)"
     [ "$(first_aseqdump_client)" -lt "$victim_client" ] || fail "the newcomer is not before the chosen port"
     until_cs $((t0 + 200))
     pick_last_entry "$win" || fail "could not pick the last entry of the output list"
@@ -337,7 +345,7 @@ case_idle_gone() {
     wait "$victim"
     for f in $(ls /tmp/caps | sort -n); do
         at=${f%.xwd}
-        ocr_seq=$((ocr_seq + 1))
+        next_ocr_seq
         echo "$button_x $button_y" > "/mnt/ocr/$ocr_seq.pixel"
         cp "/tmp/caps/$f" "/mnt/ocr/$ocr_seq.part" && mv "/mnt/ocr/$ocr_seq.part" "/mnt/ocr/$ocr_seq.xwd"
         wait_until 60 ocr_answered "$ocr_seq" || fail "no pixel read"
