@@ -138,7 +138,8 @@ check_recording() {
         -v expect="$expect" -v tol="$tol" "$@" "$log" | tee -a "$work/results.txt" \
         || fail "$label: the recording does not match"
 }
-result() { awk -v l="$1" -v k="$2" '$1 == "RESULT" && $2 == l { for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == k) print kv[2] } }' "$work/results.txt"; }
+# result LABEL KEY: a value from a RESULT line; the label may hold spaces.
+result() { awk -v l="RESULT $1 " -v k="$2" 'index($0, l) == 1 { n = split(substr($0, length(l) + 1), f, " "); for (i = 1; i <= n; i++) { split(f[i], kv, "="); if (kv[1] == k) print kv[2] } }' "$work/results.txt"; }
 
 # The program must have ended after the last message arrived.
 check_exit_after() {
