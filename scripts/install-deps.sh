@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    juce-modules-source
+    juce-modules-source libasound2-dev
     g++ cmake make pkg-config ccache
     libgtest-dev
     xvfb xauth xdotool imagemagick x11-apps

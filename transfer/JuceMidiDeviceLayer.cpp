@@ -1,15 +1,22 @@
 #include "transfer/JuceMidiDeviceLayer.h"
 
-/** Owns one open juce::MidiOutput; deleting it closes the device. */
+#include "transfer/AlsaAnnounceWatcher.h"
+#include "transfer/AlsaSequencerOutput.h"
+
+#include <algorithm>
+
+/** Owns one open juce::MidiOutput; deleting it closes the device. JUCE drops the
+    system's result, so every send reads as sent. */
 class JuceMidiDeviceLayer::JuceOutput : public MidiDeviceLayer::Output
 {
 public:
     explicit JuceOutput (std::unique_ptr<juce::MidiOutput> openOutput)
         : device (std::move (openOutput)) {}
 
-    void sendMessageNow (const juce::MidiMessage& message) override
+    SendResult sendMessageNow (const juce::MidiMessage& message) override
     {
         device->sendMessageNow (message);
+        return SendResult::sent;
     }
 
 private:
@@ -36,7 +43,16 @@ private:
 
 //==============================================================================
 JuceMidiDeviceLayer::JuceMidiDeviceLayer() = default;
-JuceMidiDeviceLayer::~JuceMidiDeviceLayer() = default;
+
+JuceMidiDeviceLayer::~JuceMidiDeviceLayer()
+{
+    std::unique_ptr<AlsaAnnounceWatcher> stopping;
+
+    {
+        const std::lock_guard<std::mutex> lock (listenerLock);
+        stopping = std::move (watcher);
+    }
+}
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiDeviceLayer::getOutputs()
 {
@@ -50,10 +66,14 @@ juce::Array<juce::MidiDeviceInfo> JuceMidiDeviceLayer::getInputs()
 
 std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openOutput (const juce::String& identifier)
 {
+   #if JUCE_ALSA
+    return AlsaSequencerOutput::open (identifier);
+   #else
     if (auto device = juce::MidiOutput::openDevice (identifier))
         return std::make_unique<JuceOutput> (std::move (device));
 
     return nullptr;
+   #endif
 }
 
 std::unique_ptr<MidiDeviceLayer::Input> JuceMidiDeviceLayer::openInput (const juce::String& identifier,
@@ -63,4 +83,44 @@ std::unique_ptr<MidiDeviceLayer::Input> JuceMidiDeviceLayer::openInput (const ju
         return std::make_unique<JuceInput> (std::move (device));
 
     return nullptr;
+}
+
+//==============================================================================
+void JuceMidiDeviceLayer::addListener (Listener* listener)
+{
+    const std::lock_guard<std::mutex> lock (listenerLock);
+
+    if (listener == nullptr || std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+        return;
+
+    listeners.push_back (listener);
+
+   #if JUCE_LINUX
+    if (watcher == nullptr)
+        watcher = std::make_unique<AlsaAnnounceWatcher> ([this] { notifyListeners(); });
+   #endif
+}
+
+void JuceMidiDeviceLayer::removeListener (Listener* listener)
+{
+    std::unique_ptr<AlsaAnnounceWatcher> stopping;
+
+    {
+        // Once the listener is out of the list under the lock, no call of it runs.
+        const std::lock_guard<std::mutex> lock (listenerLock);
+        listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+
+        if (listeners.empty())
+            stopping = std::move (watcher);
+    }
+
+    // Stopped outside the lock: its thread may be waiting for it in notifyListeners.
+}
+
+void JuceMidiDeviceLayer::notifyListeners()
+{
+    const std::lock_guard<std::mutex> lock (listenerLock);
+
+    for (auto* l : listeners)
+        l->midiDevicesChanged();
 }

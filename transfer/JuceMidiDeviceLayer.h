@@ -2,11 +2,21 @@
 
 #include "transfer/MidiDeviceLayer.h"
 
+#include <mutex>
+#include <vector>
+
+class AlsaAnnounceWatcher;
+
 /**
-    The MIDI devices of the system, through JUCE's MidiOutput and MidiInput.
+    The MIDI devices of the system: listed and inputs opened through JUCE's
+    MidiOutput and MidiInput. On Linux an output is an AlsaSequencerOutput, so
+    that every send's result is seen, and the sequencer's announcements tell the
+    listeners of devices that come and go. Elsewhere outputs are JUCE's, whose
+    sends report nothing, and no change is reported.
 
     Where the system offers no MIDI (on Linux: no ALSA sequencer), the lists are
-    empty and every open gives nullptr.
+    empty and every open gives nullptr. The watcher's thread runs only while a
+    listener is registered.
 */
 class JuceMidiDeviceLayer : public MidiDeviceLayer
 {
@@ -18,10 +28,18 @@ public:
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
     std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
+    void addListener (Listener* listener) override;
+    void removeListener (Listener* listener) override;
 
 private:
     class JuceOutput;
     class JuceInput;
+
+    void notifyListeners();
+
+    std::mutex listenerLock;                    // guards listeners and watcher; held while they are called
+    std::vector<Listener*> listeners;           // not owned
+    std::unique_ptr<AlsaAnnounceWatcher> watcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceMidiDeviceLayer)
 };

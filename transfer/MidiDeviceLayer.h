@@ -6,24 +6,32 @@
 
 /**
     The MIDI devices as the transport sees them: lists of outputs and inputs,
-    and opening one of them by its identifier.
+    opening one of them by its identifier, and word when devices come or go.
 
-    The production layer is JUCE's own MidiOutput / MidiInput; tests install a
-    layer of their own. Listing and opening happen on the message thread; an
-    Output's sendMessageNow is called on the upload engine's worker thread, and
-    an Input's callback runs on the layer's own thread.
+    Listing and opening happen on the message thread; an Output's sendMessageNow
+    is called on the upload engine's worker thread, and an Input's callback runs
+    on the layer's own thread.
 */
 class MidiDeviceLayer
 {
 public:
+    /** What became of one send. */
+    enum class SendResult
+    {
+        sent,   ///< the whole message went to the device
+        busy,   ///< the receiver cannot take it now (its buffer is full): nothing was sent
+        gone    ///< the device has gone: nothing was sent, and nothing will be
+    };
+
     /** An open output; deleting it closes the device. */
     class Output
     {
     public:
         virtual ~Output() = default;
 
-        /** Sends the whole message at once and returns; nothing is queued or paced. */
-        virtual void sendMessageNow (const juce::MidiMessage&) = 0;
+        /** Sends the whole message at once and returns what became of it; nothing
+            is queued or paced. */
+        virtual SendResult sendMessageNow (const juce::MidiMessage&) = 0;
     };
 
     /** An open input; delivers nothing until started. Deleting an Input ends its
@@ -35,6 +43,16 @@ public:
 
         virtual void start() = 0;
         virtual void stop() = 0;
+    };
+
+    /** Told that devices may have come or gone. Called on any thread (the layer's
+        own, or whichever changed the devices), never while the layer's lists are
+        being read; it must only post the news on, not wait or call the layer. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void midiDevicesChanged() = 0;
     };
 
     virtual ~MidiDeviceLayer() = default;
@@ -50,10 +68,16 @@ public:
         on the layer's own thread, while the input is started. */
     virtual std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
 
+    /** Registers a listener (not owned). Once removeListener returns, no call of
+        it is running or will come. */
+    virtual void addListener (Listener* listener) = 0;
+    virtual void removeListener (Listener* listener) = 0;
+
     /** The layer used by transports built without one: JUCE's real devices unless a test installed another. */
     static MidiDeviceLayer& getCurrent();
 
     /** Installs a layer (not owned: it must outlive every transport built while it
         is installed), or JUCE's real devices again for nullptr. */
+    // Test seam: the panel and the main window build their own transport, so their tests hand in devices here.
     static void setCurrent (MidiDeviceLayer* layerOrNullForJuce);
 };

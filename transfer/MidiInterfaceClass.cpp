@@ -1,5 +1,6 @@
 #include "transfer/MidiInterfaceClass.h"
 
+#include <functional>
 #include <limits>
 
 namespace
@@ -14,6 +15,7 @@ namespace
         return (slot + 1) % MidiInterfaceClass::ringSize;
     }
 
+    /** The names as shown: a second device of one name reads "Name (2)", and so on. */
     juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
     {
         juce::StringArray names;
@@ -21,7 +23,53 @@ namespace
         for (auto& d : devices)
             names.add (d.name);
 
+        names.appendNumbersToDuplicates (false, false);
         return names;
+    }
+
+    bool sameDevices (const juce::Array<juce::MidiDeviceInfo>& a, const juce::Array<juce::MidiDeviceInfo>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+
+        for (int i = 0; i < a.size(); ++i)
+            if (a.getReference (i) != b.getReference (i))
+                return false;
+
+        return true;
+    }
+
+    /** The 1-based entry of the device with that identifier, or 0. */
+    int entryOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
+    {
+        if (identifier.isEmpty())
+            return 0;
+
+        for (int i = 0; i < devices.size(); ++i)
+            if (devices.getReference (i).identifier == identifier)
+                return i + 1;
+
+        return 0;
+    }
+
+    /** The device is still present, under the name that its entry showed. */
+    bool stillPresent (const juce::Array<juce::MidiDeviceInfo>& now, const juce::MidiDeviceInfo& device)
+    {
+        return now.contains (device);
+    }
+
+    /** Fills a list with "(Disconnected)" and the devices, without notification. */
+    void fillSelector (juce::ComboBox& selector, const juce::StringArray& names)
+    {
+        selector.clear (juce::dontSendNotification);
+        selector.addItem (disconnectedText, names.size() + 1);
+
+        // JUCE keeps a trailing separator, so one goes in only when devices follow.
+        if (! names.isEmpty())
+            selector.addSeparator();
+
+        for (int i = 0; i < names.size(); ++i)
+            selector.addItem (names[i], i + 1);
     }
 
     /** Builds a list of "(Disconnected)" and the devices, makes it a visible child
@@ -31,18 +79,8 @@ namespace
     {
         parent.addAndMakeVisible (selector);
         caption.attachToComponent (&selector, false);
-
-        const int disconnectedId = names.size() + 1;
-        selector.addItem (disconnectedText, disconnectedId);
-
-        // JUCE keeps a trailing separator, so one goes in only when devices follow.
-        if (! names.isEmpty())
-            selector.addSeparator();
-
-        for (int i = 0; i < names.size(); ++i)
-            selector.addItem (names[i], i + 1);
-
-        selector.setSelectedId (disconnectedId, juce::sendNotificationAsync);
+        fillSelector (selector, names);
+        selector.setSelectedId (names.size() + 1, juce::sendNotificationAsync);
     }
 }
 
@@ -53,7 +91,8 @@ MidiInterfaceClass::MidiInterfaceClass (bool shouldHaveOutput, bool shouldHaveIn
 {
     if (wantOutput)
     {
-        outputNames = namesOf (layer.getOutputs());
+        outputDevices = layer.getOutputs();
+        outputNames = namesOf (outputDevices);
         numOutputs = outputNames.size();
 
         outputSelector = std::make_unique<juce::ComboBox> ("Output Selector");
@@ -65,7 +104,8 @@ MidiInterfaceClass::MidiInterfaceClass (bool shouldHaveOutput, bool shouldHaveIn
 
     if (wantInput)
     {
-        inputNames = namesOf (layer.getInputs());
+        inputDevices = layer.getInputs();
+        inputNames = namesOf (inputDevices);
         numInputs = inputNames.size();
 
         inputSelector = std::make_unique<juce::ComboBox> ("Input Selector");
@@ -73,10 +113,18 @@ MidiInterfaceClass::MidiInterfaceClass (bool shouldHaveOutput, bool shouldHaveIn
         buildSelector (*this, *inputSelector, *inputLabel, inputNames);
         inputSelector->addListener (this);
     }
+
+    if (wantOutput || wantInput)
+        layer.addListener (this);
 }
 
 MidiInterfaceClass::~MidiInterfaceClass()
 {
+    // Once this returns no report of a change reaches the transport; the
+    // AsyncUpdater's destructor drops one still pending.
+    layer.removeListener (this);
+    stopTimer();
+
     // 1. The child components: the captions, then the lists.
     outputLabel.reset();
     inputLabel.reset();
@@ -93,36 +141,43 @@ MidiInterfaceClass::~MidiInterfaceClass()
 //==============================================================================
 void MidiInterfaceClass::openOutputDevice (int id)
 {
-    // The list is taken fresh, so a stale identifier is never opened.
-    const auto devices = (id >= 1 && id <= numOutputs) ? layer.getOutputs()
-                                                       : juce::Array<juce::MidiDeviceInfo>();
+    // The entry's own device, and only while it is still there under its name:
+    // an identifier that a new device took over opens nothing.
+    const bool listed = juce::isPositiveAndBelow (id - 1, outputDevices.size());
+    const auto device = listed ? outputDevices[id - 1] : juce::MidiDeviceInfo();
+    const bool present = listed && stillPresent (layer.getOutputs(), device);
 
     // Held across the close and the open: a Tx finishes on the old output, or
     // waits and then sends on the new one.
     const juce::ScopedLock sl (deviceLock);
 
     midiOutput.reset();
+    openOutputIdentifier.clear();
 
-    if (juce::isPositiveAndBelow (id - 1, devices.size()))
-        midiOutput = layer.openOutput (devices.getReference (id - 1).identifier);
+    if (present)
+        midiOutput = layer.openOutput (device.identifier);
+
+    if (midiOutput != nullptr)
+        openOutputIdentifier = device.identifier;
 }
 
 void MidiInterfaceClass::openInputDevice (int id)
 {
     closeInput();
 
-    if (id < 1 || id > numInputs)
+    if (! juce::isPositiveAndBelow (id - 1, inputDevices.size()))
         return;
 
-    const auto devices = layer.getInputs();
+    const auto device = inputDevices[id - 1];
 
-    if (! juce::isPositiveAndBelow (id - 1, devices.size()))
+    if (! stillPresent (layer.getInputs(), device))
         return;
 
-    midiInput = layer.openInput (devices.getReference (id - 1).identifier, this);
+    midiInput = layer.openInput (device.identifier, this);
 
     if (midiInput != nullptr)
     {
+        openInputIdentifier = device.identifier;
         midiInput->start();
         inputOpen.store (true);
     }
@@ -132,6 +187,7 @@ void MidiInterfaceClass::closeOutput()
 {
     const juce::ScopedLock sl (deviceLock);
     midiOutput.reset();
+    openOutputIdentifier.clear();
 }
 
 void MidiInterfaceClass::closeInput()
@@ -142,6 +198,7 @@ void MidiInterfaceClass::closeInput()
     inputOpen.store (false);
     midiInput->stop();
     midiInput.reset();
+    openInputIdentifier.clear();
 }
 
 void MidiInterfaceClass::setOutputDisconnected()
@@ -223,10 +280,17 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
     // output is open. No MidiMessage holds more than INT_MAX bytes.
     jassert (length <= static_cast<unsigned long> (std::numeric_limits<int>::max()));
 
-    if (length > 0 && length <= static_cast<unsigned long> (std::numeric_limits<int>::max()))
-        midiOutput->sendMessageNow (juce::MidiMessage (data, static_cast<int> (length), 0.0));
+    if (length == 0 || length > static_cast<unsigned long> (std::numeric_limits<int>::max()))
+        return txSent;
 
-    return txSent;
+    switch (midiOutput->sendMessageNow (juce::MidiMessage (data, static_cast<int> (length), 0.0)))
+    {
+        case MidiDeviceLayer::SendResult::sent:  return txSent;
+        case MidiDeviceLayer::SendResult::busy:  return txBusy;
+        case MidiDeviceLayer::SendResult::gone:  return txGone;
+    }
+
+    return txGone;
 }
 
 bool MidiInterfaceClass::IsConnected()
@@ -266,6 +330,93 @@ void MidiInterfaceClass::resized()
 
     if (inputSelector != nullptr)
         inputSelector->setBounds (0, y, width, selectorHeight);
+}
+
+//==============================================================================
+void MidiInterfaceClass::midiDevicesChanged()
+{
+    triggerAsyncUpdate();
+}
+
+void MidiInterfaceClass::handleAsyncUpdate()
+{
+    refreshDeviceLists();
+}
+
+void MidiInterfaceClass::timerCallback()
+{
+    stopTimer();
+    refreshDeviceLists();
+}
+
+void MidiInterfaceClass::enablementChanged()
+{
+    if (isEnabled() && refreshWaiting)
+        triggerAsyncUpdate();
+}
+
+void MidiInterfaceClass::refreshDeviceLists()
+{
+    // A transfer runs while the transport is disabled: an output that goes now
+    // fails it through Tx, and the lists follow once it is over.
+    if (! isEnabled())
+    {
+        refreshWaiting = true;
+        return;
+    }
+
+    // Ids change with the list: never under a menu that is open.
+    if ((outputSelector != nullptr && outputSelector->isPopupActive())
+        || (inputSelector != nullptr && inputSelector->isPopupActive()))
+    {
+        startTimer (250);
+        return;
+    }
+
+    refreshWaiting = false;
+    bool closedOne = false;
+
+    /** Rebuilds one side's list; the entry shown stays on its device. Returns
+        true when the side's open device had gone and was closed. */
+    const auto refreshSide = [] (juce::ComboBox& selector, juce::Array<juce::MidiDeviceInfo>& devices,
+                                 juce::StringArray& names, int& count,
+                                 const juce::Array<juce::MidiDeviceInfo>& now,
+                                 const juce::String& openIdentifier, const std::function<void()>& close)
+    {
+        if (sameDevices (devices, now))
+            return false;
+
+        const int shown = selector.getSelectedId();
+        const auto shownIdentifier = juce::isPositiveAndBelow (shown - 1, devices.size())
+                                         ? devices.getReference (shown - 1).identifier : juce::String();
+        const bool openGone = openIdentifier.isNotEmpty() && entryOf (now, openIdentifier) == 0;
+
+        devices = now;
+        names = namesOf (devices);
+        count = names.size();
+        fillSelector (selector, names);
+
+        if (const int entry = entryOf (devices, shownIdentifier); entry > 0)
+            selector.setSelectedId (entry, juce::dontSendNotification);
+        else if (shown != 0 || openGone)
+            selector.setSelectedId (count + 1, juce::dontSendNotification);   // "(Disconnected)"
+
+        if (openGone)
+            close();
+
+        return openGone;
+    };
+
+    if (outputSelector != nullptr)
+        closedOne = refreshSide (*outputSelector, outputDevices, outputNames, numOutputs, layer.getOutputs(),
+                                 openOutputIdentifier, [this] { closeOutput(); }) || closedOne;
+
+    if (inputSelector != nullptr)
+        closedOne = refreshSide (*inputSelector, inputDevices, inputNames, numInputs, layer.getInputs(),
+                                 openInputIdentifier, [this] { closeInput(); }) || closedOne;
+
+    if (closedOne)
+        sendChangeMessage();
 }
 
 //==============================================================================

@@ -15,9 +15,14 @@
     a 256-byte ring that Rx drains.
 
     Each list reads "(Disconnected)" (id: the number of devices + 1), then the
-    devices with ids 1 to their number, in the order listed when the transport
-    was built. The lists are never refreshed: id n opens whatever device is at
-    position n - 1 of a list taken at the moment of opening.
+    devices with ids 1 to their number, in the system's order; two devices of
+    one name read "Name" and "Name (2)". Each entry stands for the device that
+    it showed when the list was built, by its identifier: picking it opens that
+    device, or nothing once that device has gone. The lists follow the devices:
+    when the layer reports a change they are rebuilt, the selection stays on the
+    same device, and an open output that has gone is closed ("(Disconnected)"
+    shown, a change message sent). While the transport is disabled (a transfer
+    runs) the rebuild waits until it is enabled again.
 
     Threads: everything but Tx, Rx and handleIncomingMidiMessage runs on the
     message thread. Tx runs on the upload engine's worker thread; deviceLock
@@ -28,18 +33,22 @@
 */
 class MidiInterfaceClass : public InterfaceBaseClass,
                            public juce::ComboBox::Listener,
-                           public juce::MidiInputCallback
+                           public juce::MidiInputCallback,
+                           private MidiDeviceLayer::Listener,
+                           private juce::AsyncUpdater,
+                           private juce::Timer
 {
 public:
     /** Builds the lists asked for; opens nothing. layer: the devices to use (not
         owned; it must outlive the transport), or nullptr for MidiDeviceLayer::getCurrent(). */
     MidiInterfaceClass (bool wantOutput, bool wantInput, MidiDeviceLayer* layer = nullptr);
 
-    /** Deletes the lists and captions, then closes the input (which ends its
-        callbacks), then the output under deviceLock. */
+    /** Stops hearing of device changes, deletes the lists and captions, then
+        closes the input (which ends its callbacks), then the output under deviceLock. */
     ~MidiInterfaceClass() override;
 
     void resized() override;
+    void enablementChanged() override;
 
     // InterfaceBaseClass
     unsigned long Rx (void* buffer, unsigned long length) override;
@@ -70,19 +79,30 @@ public:
     /** The ring's slots; one always stays free, so it holds ringSize - 1 unread bytes. */
     static constexpr int ringSize = 256;
 
+    /** Reads the devices again and rebuilds the lists now (message thread); the
+        layer's reports of a change lead here. */
+    void refreshDeviceLists();
+
 private:
     void closeOutput();
     void closeInput();
+    void midiDevicesChanged() override;     // any thread: only posts to the message thread
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
 
-    int numOutputs = 0;     // outputs listed at construction; 0 without an output side
-    int numInputs = 0;      // inputs listed at construction; 0 without an input side
+    int numOutputs = 0;     // outputs in the list now; 0 without an output side
+    int numInputs = 0;      // inputs in the list now; 0 without an input side
     const bool wantInput;
     const bool wantOutput;
     MidiDeviceLayer& layer;                                 // not owned; outlives the transport
 
-    juce::StringArray outputNames;
+    juce::StringArray outputNames;                          // as shown: duplicates numbered
+    juce::Array<juce::MidiDeviceInfo> outputDevices;        // what each entry stands for
     std::unique_ptr<MidiDeviceLayer::Output> midiOutput;    // written on the message thread under deviceLock
+    juce::String openOutputIdentifier;                      // message thread; empty while none is open
     juce::StringArray inputNames;
+    juce::Array<juce::MidiDeviceInfo> inputDevices;
+    juce::String openInputIdentifier;
     std::unique_ptr<MidiDeviceLayer::Input> midiInput;      // message thread only; always started while open
     std::atomic<bool> inputOpen { false };                  // midiInput != nullptr, for Rx on any thread
 
@@ -97,6 +117,7 @@ private:
     std::atomic<uint64_t> rxOverflows { 0 };    // changed only by the writer
 
     juce::CriticalSection deviceLock;           // guards midiOutput between Tx and every close or open
+    bool refreshWaiting = false;                // message thread: a change came while disabled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)
 };

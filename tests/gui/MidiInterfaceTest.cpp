@@ -2,6 +2,7 @@
 #include "support/FakeMidiDeviceLayer.h"
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
+#include "support/NumberedMessages.h"
 #include "support/ScopedMidiDeviceLayer.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/MidiInterfaceClass.h"
@@ -106,26 +107,6 @@ namespace
             all.insert (all.end(), buffer.begin(), buffer.begin() + static_cast<long> (n));
 
         return all;
-    }
-
-    /** The numbered message that the concurrency test sends; its length varies with the number. */
-    Bytes numberedMessage (int number)
-    {
-        Bytes m { 0xF0, 0x7D };
-
-        for (int shift = 21; shift >= 0; shift -= 7)
-            m.push_back (static_cast<uint8_t> ((number >> shift) & 0x7F));
-
-        for (int i = 0; i < 20 + number % 40; ++i)
-            m.push_back (static_cast<uint8_t> ((number + i) & 0x7F));
-
-        m.push_back (0xF7);
-        return m;
-    }
-
-    int numberOf (const Bytes& m)
-    {
-        return m.size() < 7 ? -1 : (m[2] << 21) | (m[3] << 14) | (m[4] << 7) | m[5];
     }
 
     const juce::StringArray threeOutputs { "A", "B", "C" };
@@ -444,40 +425,181 @@ TEST_F (MidiTransport, ReopenThatFailsLeavesNoOutput)
     EXPECT_TRUE (devices.getSent ("B").empty());
 }
 
-TEST_F (MidiTransport, AnIdOpensTheDeviceAtThatPositionNow)
+TEST_F (MidiTransport, AnEntryOpensTheDeviceItShowedOrNothing)
 {
-    // The list shown stays A, B, C; the devices present at the moment of opening decide.
+    // The list shows A, B, C; the devices change before the list has followed.
     const struct
     {
-        juce::StringArray devicesNow;
-        const char* refused;
-        int id;
+        const char* change;
+        std::function<void (FakeMidiDeviceLayer&)> apply;
         juce::StringArray log;
     } cases[] = {
-        { threeOutputs,                 "",  2, { "open B" } },
-        { { "X", "A", "B", "C" },       "",  2, { "open A" } },
-        { { "A" },                      "",  3, {} },
-        { threeOutputs,                 "B", 2, {} },
+        { "none",                       [] (auto&)   {},                              { "open B" } },
+        { "X plugged in before A",      [] (auto& d) { d.addOutput ("X", 0); },       { "open B" } },
+        { "A unplugged",                [] (auto& d) { d.removeOutput ("A"); },       { "open B" } },
+        { "B unplugged",                [] (auto& d) { d.removeOutput ("B"); },       {} },
+        { "all replaced, same names",   [] (auto& d) { d.setOutputs (threeOutputs); }, {} },
+        { "B refuses to open",          [] (auto& d) { d.setRefuseOpen ("B", true); }, {} },
     };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE ("devices " + c.devicesNow.joinIntoString (",") + ", id " + juce::String (c.id));
+        SCOPED_TRACE (c.change);
 
         auto& t = makeSettled (true, false);
-        ChangeCounter changes (t);
-        devices.setOutputs (c.devicesNow);      // new identifiers for every device
-        devices.setRefuseOpen ("B", juce::String (c.refused) == "B");
+        c.apply (devices);
 
-        pick (outputList(), c.id);
-
+        t.openOutputDevice (2);     // before the list has followed
         EXPECT_EQ (devices.getLog(), c.log);
         EXPECT_EQ (t.IsConnected(), ! c.log.isEmpty());
-        EXPECT_EQ (outputList().getText(), threeOutputs[c.id - 1]) << "the list is not refreshed";
-        EXPECT_EQ (changes.count, 1) << "a failed open is announced all the same";
+
+        const Bytes m = sysex (9);
+        EXPECT_EQ (t.Tx (m.data(), m.size()), c.log.isEmpty() ? InterfaceBaseClass::txNoOutput
+                                                                : InterfaceBaseClass::txSent);
+        EXPECT_EQ (devices.getSentCount(), c.log.isEmpty() ? 0u : 1u);
 
         devices.setRefuseOpen ("B", false);
+        devices.clearSent();
     }
+}
+
+TEST_F (MidiTransport, APickMadeAsTheDevicesChangeOpensThePickedDevice)
+{
+    auto& t = makeSettled (true, false);
+    ChangeCounter changes (t);
+
+    // The user picks B (entry 2 of A, B, C) just as X is plugged in before A.
+    devices.addOutput ("X", 0);
+    pick (outputList(), 2);
+
+    EXPECT_EQ (devices.getLog(), juce::StringArray ({ "open B" }));
+    EXPECT_EQ (describeItems (outputList()),
+               juce::StringArray ({ "(Disconnected)=5", "---", "X=1", "A=2", "B=3", "C=4" }));
+    EXPECT_EQ (outputList().getText(), "B");
+    EXPECT_TRUE (t.IsConnected());
+    EXPECT_GE (changes.count, 1);
+}
+
+TEST_F (MidiTransport, TheListFollowsTheDevicesAndKeepsTheSelection)
+{
+    auto& t = makeSettled (true, false);
+    auto& box = outputList();
+    pick (box, 2);
+    ASSERT_TRUE (t.IsConnected());
+    devices.clearLog();
+    ChangeCounter changes (t);
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        juce::StringArray items;
+        const char* shown;
+    } steps[] = {
+        { "X plugged in first", [&] { devices.addOutput ("X", 0); },
+          { "(Disconnected)=5", "---", "X=1", "A=2", "B=3", "C=4" }, "B" },
+        { "D plugged in last",  [&] { devices.addOutput ("D"); },
+          { "(Disconnected)=6", "---", "X=1", "A=2", "B=3", "C=4", "D=5" }, "B" },
+        { "A unplugged",        [&] { devices.removeOutput ("A"); },
+          { "(Disconnected)=5", "---", "X=1", "B=2", "C=3", "D=4" }, "B" },
+        { "X and C unplugged",  [&] { devices.removeOutput ("X"); devices.removeOutput ("C"); },
+          { "(Disconnected)=3", "---", "B=1", "D=2" }, "B" },
+    };
+
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (step.change);
+        step.apply();
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return describeItems (box) == step.items; }));
+        EXPECT_EQ (box.getText(), step.shown);
+        EXPECT_TRUE (t.IsConnected());
+        EXPECT_TRUE (devices.getLog().isEmpty()) << "the open output stays open, not reopened";
+    }
+
+    EXPECT_EQ (changes.count, 0);
+
+    // The open output unplugged while idle: closed, "(Disconnected)", a change message.
+    devices.removeOutput ("B");
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return changes.count == 1; }));
+    EXPECT_EQ (describeItems (box), juce::StringArray ({ "(Disconnected)=2", "---", "D=1" }));
+    EXPECT_EQ (box.getText(), "(Disconnected)");
+    EXPECT_FALSE (t.IsConnected());
+    EXPECT_EQ (devices.getLog(), juce::StringArray ({ "close B" }));
+
+    const Bytes m = sysex (9);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput);
+
+    // Plugged in again: listed, not opened by itself.
+    devices.addOutput ("B", 0);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return box.getNumItems() == 3; }));
+    EXPECT_EQ (describeItems (box), juce::StringArray ({ "(Disconnected)=3", "---", "B=1", "D=2" }));
+    EXPECT_EQ (box.getText(), "(Disconnected)");
+    EXPECT_FALSE (t.IsConnected());
+}
+
+TEST_F (MidiTransport, DevicesOfOneNameAreToldApart)
+{
+    auto& t = makeSettled (true, false, { "Pedal", "Pedal", "X", "Pedal" });
+    EXPECT_EQ (describeItems (outputList()),
+               juce::StringArray ({ "(Disconnected)=5", "---", "Pedal=1", "Pedal (2)=2", "X=3", "Pedal (3)=4" }));
+
+    // Entry 2 is the second device: it keeps working when the first goes.
+    pick (outputList(), 2);
+    devices.removeOutput ("Pedal");
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return outputList().getNumItems() == 4; }));
+
+    EXPECT_EQ (describeItems (outputList()),
+               juce::StringArray ({ "(Disconnected)=4", "---", "Pedal=1", "X=2", "Pedal (2)=3" }));
+    EXPECT_EQ (outputList().getSelectedId(), 1);
+    const Bytes m = sysex (9);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent);
+}
+
+TEST_F (MidiTransport, WhileDisabledTheListWaitsAndTxReportsTheOutputGone)
+{
+    // As during a transfer: the open output goes, Tx says so; the list follows
+    // once the transport is enabled again.
+    auto& t = makeSettled (true, false);
+    pick (outputList(), 2);
+    ChangeCounter changes (t);
+
+    t.setEnabled (false);
+    devices.removeOutput ("B");
+    ASSERT_TRUE (MessageLoop::flush());
+
+    EXPECT_EQ (outputList().getText(), "B");
+    EXPECT_TRUE (t.IsConnected());
+    const Bytes m = sysex (9);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txGone);
+    EXPECT_EQ (changes.count, 0);
+
+    t.setEnabled (true);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return changes.count == 1; }));
+    EXPECT_EQ (describeItems (outputList()), juce::StringArray ({ "(Disconnected)=3", "---", "A=1", "C=2" }));
+    EXPECT_EQ (outputList().getText(), "(Disconnected)");
+    EXPECT_FALSE (t.IsConnected());
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput);
+}
+
+TEST_F (MidiTransport, TxReportsABusyReceiverAndAGoneDevice)
+{
+    auto& t = makeSettled (true, false);
+    pick (outputList(), 2);
+    const Bytes m = sysex (20, 3);
+
+    devices.setBusy ("B", 3);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txBusy) << "refusal " << i;
+
+    EXPECT_TRUE (devices.getSent ("B").empty()) << "nothing of a refused message went";
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent) << "the same message, once it is taken";
+    EXPECT_EQ (devices.getSent ("B"), std::vector<Bytes> ({ m }));
+    EXPECT_EQ (devices.getBusyRefusals(), 3);
+
+    devices.removeOutput ("B");
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txGone);
+    EXPECT_EQ (devices.getSent ("B").size(), 1u);
 }
 
 TEST_F (MidiTransport, OpenAndCloseWithoutTouchingTheList)
@@ -708,7 +830,7 @@ TEST_F (MidiTransport, TxWhileOutputsChangeLandsEveryMessageWholeOnOneDevice)
     {
         for (int n = 0; ! stop.load(); ++n)
         {
-            const auto m = numberedMessage (n);
+            const auto m = NumberedMessages::make (n);
             results.push_back (t.Tx (m.data(), m.size()));
             attempts.store (n + 1);
         }
@@ -788,29 +910,15 @@ TEST_F (MidiTransport, TxWhileOutputsChangeLandsEveryMessageWholeOnOneDevice)
     EXPECT_EQ (devices.getCutSends(), 0) << "no output closed in the middle of a send";
 
     // Every message reported sent is on exactly one device, whole; none other is anywhere.
-    std::map<int, int> copies;
+    int reportedSent = 0;
+    EXPECT_TRUE (NumberedMessages::eachSentMessageWholeOnExactlyOneOutput (devices, threeOutputs, results, reportedSent));
 
     for (auto& name : threeOutputs)
-    {
-        const auto sent = devices.getSent (name);
-        EXPECT_FALSE (sent.empty()) << name << " was never used";
-
-        for (auto& m : sent)
-        {
-            const int n = numberOf (m);
-            ASSERT_TRUE (n >= 0 && n < static_cast<int> (results.size())) << name;
-            EXPECT_EQ (m, numberedMessage (n)) << "message " << n << " on " << name;
-            ++copies[n];
-        }
-    }
-
-    int reportedSent = 0;
+        EXPECT_FALSE (devices.getSent (name).empty()) << name << " was never used";
 
     for (int n = 0; n < static_cast<int> (results.size()); ++n)
     {
         const bool wasSent = results[static_cast<size_t> (n)] == InterfaceBaseClass::txSent;
-        reportedSent += wasSent ? 1 : 0;
-        EXPECT_EQ (copies[n], wasSent ? 1 : 0) << "message " << n;
 
         if (n < beforeFirstClose)
         {

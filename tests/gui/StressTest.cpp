@@ -9,6 +9,7 @@
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
 #include "support/ModalBoxes.h"
+#include "support/NumberedMessages.h"
 #include "support/RecordingTransport.h"
 #include "support/ScopedMidiDeviceLayer.h"
 #include "support/TestApplication.h"
@@ -292,20 +293,7 @@ TEST (Stress, TenThousandOutputChangesWhileAWorkerSends)
     ASSERT_TRUE (MessageLoop::flush());
     t.openOutputDevice (1);
 
-    // Message n: its number in four 7-bit bytes, then 10 to 49 bytes that follow from it.
-    const auto message = [] (int n)
-    {
-        Bytes m { 0xF0, 0x7D };
-
-        for (int shift = 21; shift >= 0; shift -= 7)
-            m.push_back (static_cast<uint8_t> ((n >> shift) & 0x7F));
-
-        for (int i = 0; i < 10 + n % 40; ++i)
-            m.push_back (static_cast<uint8_t> ((n * 7 + i) & 0x7F));
-
-        m.push_back (0xF7);
-        return m;
-    };
+    const auto message = NumberedMessages::make;
 
     std::atomic<bool> stop { false };
     std::atomic<int> attempts { 0 };
@@ -366,33 +354,8 @@ TEST (Stress, TenThousandOutputChangesWhileAWorkerSends)
     EXPECT_EQ (devices.getCutSends(), 0) << "an output was closed in the middle of a send";
 
     // Every message reported sent is on exactly one device, whole; no other is anywhere.
-    std::map<int, int> copies;
-
-    for (auto& name : outputs)
-    {
-        for (auto& m : devices.getSent (name))
-        {
-            const int n = m.size() < 7 ? -1 : (m[2] << 21) | (m[3] << 14) | (m[4] << 7) | m[5];
-            ASSERT_TRUE (n >= 0 && n < static_cast<int> (results.size())) << name;
-            EXPECT_EQ (m, message (n)) << "message " << n << " on " << name;
-            ++copies[n];
-        }
-    }
-
     int sent = 0;
-
-    for (int n = 0; n < static_cast<int> (results.size()); ++n)
-    {
-        const bool wasSent = results[static_cast<size_t> (n)] == InterfaceBaseClass::txSent;
-        sent += wasSent ? 1 : 0;
-
-        if (copies[n] != (wasSent ? 1 : 0))
-        {
-            ADD_FAILURE() << "message " << n << ": " << copies[n] << " copies, reported "
-                          << (wasSent ? "sent" : "not sent");
-            break;
-        }
-    }
+    EXPECT_TRUE (NumberedMessages::eachSentMessageWholeOnExactlyOneOutput (devices, outputs, results, sent));
 
     std::cout << "[ STRESS   ] " << changes << " output changes; " << results.size() << " Tx, "
               << sent << " sent, " << results.size() - static_cast<size_t> (sent) << " found no output" << std::endl;

@@ -1,21 +1,25 @@
 #include "FakeMidiDeviceLayer.h"
 
+#include <algorithm>
 #include <chrono>
 
 /** An open fake output: sends go to the fake's record, deletion closes it. */
 class FakeMidiDeviceLayer::FakeOutput : public MidiDeviceLayer::Output
 {
 public:
-    FakeOutput (FakeMidiDeviceLayer& layer, const juce::String& deviceName)
-        : owner (layer), name (deviceName) {}
+    FakeOutput (FakeMidiDeviceLayer& layer, const juce::String& deviceName, const juce::String& deviceIdentifier)
+        : owner (layer), name (deviceName), identifier (deviceIdentifier) {}
 
     ~FakeOutput() override { owner.closeOutput (name); }
 
-    void sendMessageNow (const juce::MidiMessage& message) override { owner.sendFrom (name, message); }
+    SendResult sendMessageNow (const juce::MidiMessage& message) override
+    {
+        return owner.sendFrom (name, identifier, message);
+    }
 
 private:
     FakeMidiDeviceLayer& owner;     // not owned; outlives this output
-    const juce::String name;
+    const juce::String name, identifier;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FakeOutput)
 };
@@ -77,14 +81,85 @@ juce::String FakeMidiDeviceLayer::nameOf (const juce::Array<juce::MidiDeviceInfo
 
 void FakeMidiDeviceLayer::setOutputs (const juce::StringArray& names)
 {
-    std::lock_guard<std::mutex> lock (mutex);
-    outputs = makeDevices (names, "out-");
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        outputs = makeDevices (names, "out-");
+    }
+
+    notifyListeners();
 }
 
 void FakeMidiDeviceLayer::setInputs (const juce::StringArray& names)
 {
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        inputs = makeDevices (names, "in-");
+    }
+
+    notifyListeners();
+}
+
+void FakeMidiDeviceLayer::addOutput (const juce::String& name, int position)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        const auto device = makeDevices ({ name }, "out-")[0];
+        outputs.insert (position, device);
+    }
+
+    notifyListeners();
+}
+
+void FakeMidiDeviceLayer::removeOutput (const juce::String& name)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+
+        for (int i = 0; i < outputs.size(); ++i)
+        {
+            if (outputs.getReference (i).name == name)
+            {
+                outputs.remove (i);
+                break;
+            }
+        }
+    }
+
+    notifyListeners();
+}
+
+void FakeMidiDeviceLayer::setBusy (const juce::String& outputName, int sends)
+{
     std::lock_guard<std::mutex> lock (mutex);
-    inputs = makeDevices (names, "in-");
+    busySends[outputName] = sends;
+}
+
+int FakeMidiDeviceLayer::getBusyRefusals() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return busyRefusals;
+}
+
+void FakeMidiDeviceLayer::addListener (Listener* listener)
+{
+    std::lock_guard<std::mutex> lock (listenerMutex);
+
+    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void FakeMidiDeviceLayer::removeListener (Listener* listener)
+{
+    std::lock_guard<std::mutex> lock (listenerMutex);
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void FakeMidiDeviceLayer::notifyListeners()
+{
+    std::lock_guard<std::mutex> lock (listenerMutex);
+
+    for (auto* l : listeners)
+        l->midiDevicesChanged();
 }
 
 void FakeMidiDeviceLayer::setRefuseOpen (const juce::String& name, bool refuse)
@@ -136,7 +211,7 @@ std::unique_ptr<MidiDeviceLayer::Output> FakeMidiDeviceLayer::openOutput (const 
 
     ++openOutputs[name];
     log.add ("open " + name);
-    return std::make_unique<FakeOutput> (*this, name);
+    return std::make_unique<FakeOutput> (*this, name, identifier);
 }
 
 void FakeMidiDeviceLayer::closeOutput (const juce::String& name)
@@ -152,12 +227,24 @@ void FakeMidiDeviceLayer::closeOutput (const juce::String& name)
     log.add ("close " + name);
 }
 
-void FakeMidiDeviceLayer::sendFrom (const juce::String& outputName, const juce::MidiMessage& message)
+MidiDeviceLayer::SendResult FakeMidiDeviceLayer::sendFrom (const juce::String& outputName, const juce::String& identifier,
+                                                            const juce::MidiMessage& message)
 {
     bool slow = false;
 
     {
         std::lock_guard<std::mutex> lock (mutex);
+
+        if (nameOf (outputs, identifier).isEmpty())
+            return SendResult::gone;
+
+        if (auto it = busySends.find (outputName); it != busySends.end() && it->second > 0)
+        {
+            --it->second;
+            ++busyRefusals;
+            return SendResult::busy;
+        }
+
         ++sendsInProgress[outputName];
         slow = slowDevices;
     }
@@ -180,6 +267,7 @@ void FakeMidiDeviceLayer::sendFrom (const juce::String& outputName, const juce::
     }
 
     changed.notify_all();
+    return SendResult::sent;
 }
 
 std::vector<std::vector<uint8_t>> FakeMidiDeviceLayer::getSent (const juce::String& outputName) const

@@ -19,7 +19,11 @@
 
     Every device gets a fresh identifier each time the lists are set, so an open
     by an identifier from an older list fails, as it would after a device came
-    or went. Everything is thread-safe; the fake must outlive the devices it opened.
+    or went; addOutput and removeOutput change one device and keep the others'.
+    Every change of the lists is told to the listeners, on the thread that made
+    it. A send to an output that is no longer listed reports it gone, and one
+    made busy refuses that many sends. Everything is thread-safe; the fake must
+    outlive the devices it opened.
 */
 class FakeMidiDeviceLayer : public MidiDeviceLayer
 {
@@ -29,6 +33,17 @@ public:
 
     void setOutputs (const juce::StringArray& names);
     void setInputs (const juce::StringArray& names);
+
+    /** Plugs an output in at that position of the list (at the end for -1), or
+        unplugs the first of that name; the other devices keep their identifiers. */
+    void addOutput (const juce::String& name, int position = -1);
+    void removeOutput (const juce::String& name);
+
+    /** The next `sends` sends to that output are refused as busy, and nothing of them recorded. */
+    void setBusy (const juce::String& outputName, int sends);
+
+    /** Sends refused as busy so far, for all outputs together. */
+    int getBusyRefusals() const;
 
     /** While refuse is true, opening a device of that name (output or input) gives nullptr. */
     void setRefuseOpen (const juce::String& name, bool refuse);
@@ -72,6 +87,8 @@ public:
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
     std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
+    void addListener (Listener* listener) override;
+    void removeListener (Listener* listener) override;
 
 private:
     class FakeOutput;
@@ -93,7 +110,8 @@ private:
     juce::Array<juce::MidiDeviceInfo> makeDevices (const juce::StringArray& names, const char* prefix);
     static juce::String nameOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier);
 
-    void sendFrom (const juce::String& outputName, const juce::MidiMessage& message);
+    SendResult sendFrom (const juce::String& outputName, const juce::String& identifier, const juce::MidiMessage& message);
+    void notifyListeners();
     void closeOutput (const juce::String& name);
     void setStarted (const juce::String& name, bool started);
     void closeInput (const juce::String& name);
@@ -109,12 +127,17 @@ private:
     std::map<juce::String, int> sendsInProgress;
     juce::StringArray log;
     int cutSends = 0;
+    std::map<juce::String, int> busySends;      // name -> sends still to refuse
+    int busyRefusals = 0;
     bool slowDevices = false;
 
     // Held by the delivery thread while it calls a callback, and by an input's
     // stop and close: once those return, no callback of that input runs.
     std::mutex callbackMutex;
     std::map<juce::String, InputState> openInputs;  // guarded by callbackMutex and mutex both
+
+    std::mutex listenerMutex;                   // guards listeners; held while they are called
+    std::vector<Listener*> listeners;           // not owned
 
     std::deque<Delivery> deliveries;            // guarded by mutex
     uint64_t deliveriesQueued = 0, deliveriesDone = 0;

@@ -3,13 +3,14 @@
 # updater, the images and the guest scripts in a shared work folder, answers
 # the guest's OCR requests while it runs, then checks what the recorders got.
 #
-#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PICK_HOOK_PROGRAM
+#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PICK_HOOK_PROGRAM [SEQUENCER_BENCH]
 #
 # PICK_HOOK_PROGRAM is the updater with a hook that picks "(Disconnected)" on
 # SIGUSR1 (PickHook.cpp).
 #
 # Cases: autoupdate-builtin file-output2 damaged-file port-gone
-#        disconnected-pick amidi-anchor
+#        disconnected-pick amidi-anchor plugged-pick newcomer-before
+#        idle-gone device-bench stall-short stall-long
 set -uo pipefail
 
 case_name="$1"
@@ -18,6 +19,7 @@ work="$3"
 program="$4"
 builtin_image="$5"
 pick_hook_program="$6"
+sequencer_bench="${7:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 case_start=$(date +%s.%N)
 tol=2          # ms: the millisecond counter's truncation and the time stamps
@@ -38,6 +40,7 @@ cp "$here"/guest/{boot.sh,lib.sh,cases.sh} "$here"/../support/window_helpers.sh 
 cp "$program" "$work/in/Veltrava"
 cp "$pick_hook_program" "$work/in/veltrava_pick_hook"
 cp "$builtin_image" "$work/in/builtin.syx"
+[ -z "$sequencer_bench" ] || cp "$sequencer_bench" "$work/in/sequencer_bench"
 
 #------------------------------------------------------------------------------
 # The test's own images.
@@ -81,7 +84,8 @@ qemu_pid=$!
 
 # While it runs: note when the guest's test script starts, and read the
 # screenshots that the guest leaves in ocr/ (2x scale helps tesseract with
-# the small UI font).
+# the small UI font); a screenshot with an N.pixel file beside it ("X Y") is
+# answered with that pixel's "R G B" instead.
 boot_s=""
 ocr_count=0
 while :; do
@@ -91,8 +95,14 @@ while :; do
     for req in "$work"/ocr/*.xwd; do
         [ -f "$req" ] || continue
         base="${req%.xwd}"
-        convert "xwd:$req" -resize 200% "png:$base.png" 2>> "$work/ocr.log"
-        tesseract "$base.png" - --psm 6 2>> "$work/ocr.log" > "$base.tmp"
+        if [ -f "$base.pixel" ]; then
+            read -r px py < "$base.pixel"
+            convert "xwd:$req" -format "%[fx:int(255*p{$px,$py}.r+0.5)] %[fx:int(255*p{$px,$py}.g+0.5)] %[fx:int(255*p{$px,$py}.b+0.5)]" info: \
+                > "$base.tmp" 2>> "$work/ocr.log"
+        else
+            convert "xwd:$req" -resize 200% "png:$base.png" 2>> "$work/ocr.log"
+            tesseract "$base.png" - --psm 6 2>> "$work/ocr.log" > "$base.tmp"
+        fi
         mv "$base.tmp" "$base.txt"
         rm -f "$req"
         ocr_count=$((ocr_count + 1))
@@ -128,7 +138,8 @@ check_recording() {
         -v expect="$expect" -v tol="$tol" "$@" "$log" | tee -a "$work/results.txt" \
         || fail "$label: the recording does not match"
 }
-result() { awk -v l="$1" -v k="$2" '$1 == "RESULT" && $2 == l { for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == k) print kv[2] } }' "$work/results.txt"; }
+# result LABEL KEY: a value from a RESULT line; the label may hold spaces.
+result() { awk -v l="RESULT $1 " -v k="$2" 'index($0, l) == 1 { n = split(substr($0, length(l) + 1), f, " "); for (i = 1; i <= n; i++) { split(f[i], kv, "="); if (kv[1] == k) print kv[2] } }' "$work/results.txt"; }
 
 # The program must have ended after the last message arrived.
 check_exit_after() {
@@ -161,11 +172,39 @@ case "$case_name" in
         check_recording amidi amidi "$out/amidi.log" 01 02 -
         echo "status line (OCR): $(fact status_line)"
         fact status_line | grep -qi 'damaged' || fail "the status line does not say that the image is damaged"
-        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
+        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
         ;;
     port-gone)
         check_recording "aseqdump(own port)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
+        received=$(grep -c 'System exclusive' "$out/victim.log")
         echo "port gone after $(fact victim_received) of 495 messages; status line then (OCR): '$(fact status_after_port_gone)'; $(fact outcome)"
+        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
+        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
+        ;;
+    plugged-pick|newcomer-before)
+        check_recording "aseqdump(picked port)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/pattern.hex"
+        echo "list 2 s after the port started (OCR): $(fact list_2s_after_port_started)$(fact list_when_picked)"
+        echo "status line (OCR): $(fact status_line)"
+        [ "$case_name" = plugged-pick ] || echo "chosen client $(fact chosen_client), newcomer $(fact newcomer_client); the updater's connections: $(fact updater_connections); the newcomer received $(fact newcomer_received) messages"
+        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
+        ;;
+    stall-short)
+        check_recording "aseqdump(stopped 1 s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex"
+        echo "receiver stopped for 1 s after $(fact stopped_after) messages; the program ended with status $(fact program_status)"
+        [ "$(fact program_status)" = 0 ] || fail "the program's exit status is '$(fact program_status)', not 0"
+        ;;
+    stall-long)
+        check_recording "aseqdump(stopped 3 s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
+        received=$(grep -c 'System exclusive' "$out/victim.log")
+        echo "receiver stopped for 3 s after $(fact stopped_after) messages; $received arrived; status line (OCR): $(fact status_line)"
+        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
+        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
+        ;;
+    idle-gone)
+        echo "update button after the pick: $(fact button_after_pick); red and disabled $(fact button_red_after_cs) cs after the port exited (screenshots every 0.1 s); at the end $(fact button_at_end)"
+        ;;
+    device-bench)
+        grep '^FACT bench ' "$work/out/guest.log" | sed 's/^FACT bench //'
         ;;
     disconnected-pick)
         check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 "$work/builtin.hex" -v prefix=1
@@ -175,7 +214,7 @@ case "$case_name" in
         echo "$(fact hook_said)"
         echo "status line (OCR): $(fact status_line)"
         [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
-        [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
+        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
         ;;
     amidi-anchor)
         # Judged with the recorder's tolerance (its time stamps are taken when

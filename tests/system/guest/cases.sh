@@ -7,6 +7,7 @@ main_title='^Veltrava version 1\.0\.01 - R473$'
 run_case() {
     case "$1" in
         autoupdate-builtin|file-output2|damaged-file|port-gone|disconnected-pick|amidi-anchor) ;;
+        plugged-pick|newcomer-before|idle-gone|device-bench|stall-short|stall-long) ;;
         *) fail "unknown case '$1'" ;;
     esac
     start_x
@@ -79,41 +80,23 @@ case_port_gone() {
     fact victim_received "$received"
     victim_listed && fail "the aseqdump port is still listed after its client ended"
 
-    # What the window shows once the port has gone, while the program runs.
+    # The transfer fails and says so; the program stays open, never completed.
     win=$(find_window "$main_title")
-    if [ -n "$win" ] && program_running; then
-        line=$(status_line "$win")
-        program_running && fact status_after_port_gone "$line"
-    fi
-
-    # Either the program ends by itself (the transfer ran on to its end), or it
-    # stays open and says that the update failed. It must do one of the two.
-    end=$(( $(now_cs) + 9000 ))
-    outcome=""
-    while [ -z "$outcome" ] && [ "$(now_cs)" -lt "$end" ]; do
-        if wait_until 1 program_ended; then
-            outcome=ended
-        elif [ $(( $(now_cs) - program_start_cs )) -gt 2000 ] && [ -n "$win" ]; then
-            line=$(status_line "$win")
-            case "$line" in *"Update failed"*) outcome=failed ;; esac
-        fi
-    done
-    case "$outcome" in
-        ended)
-            wait_program_exit 1
-            fact outcome "the program ended by itself with status $program_status"
-            [ "$program_status" = 0 ] || fail "the program ended with status $program_status"
-            ;;
-        failed)
-            fact outcome "the program stayed open: $line"
-            fact status_line "$line"
-            close_window "$win" || fail "the close button did not end the program"
-            wait_program_exit 5 || fail "no exit status"
-            ;;
-        *)
-            fail "the program neither ended nor reported a failure within 90 s (last status line: '$line')"
-            ;;
-    esac
+    [ -n "$win" ] || fail "no main window after the port went"
+    line=$(wait_status "$win" 'Update (failed|completed)' 60)
+    fact status_line "$line"
+    fact status_after_port_gone "$line"
+    printf '%s\n' "$line" | grep -q 'Update failed' || fail "the status line does not say that the update failed"
+    printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
+    program_running || fail "the program ended by itself"
+    [ "$(count_sysex /tmp/rec/victim.log)" -lt 495 ] || fail "all 495 messages arrived"
+    line=$(status_line "$win")
+    fact status_line_at_close "$line"
+    printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
+    program_running || fail "the program ended by itself"
+    fact outcome "the program stayed open: $line"
+    close_window "$win" || { program_threads; fail "the close button did not end the program"; }
+    wait_program_exit 5 || fail "no exit status"
 }
 
 popup_shown() {
@@ -183,4 +166,258 @@ case_amidi_anchor() {
         fact "anchor_run_cs_$round" $(( $(now_cs) - t0 ))
         mark "0$((at + 2))" || fail "round $round: the recorders did not see the mark after amidi"
     done
+}
+
+#------------------------------------------------------------------------------
+# Devices that come and go while the program runs. The receiving ports are
+# aseqdump clients of their own ("aseqdump", in client order); the program sends
+# the test's image at the normal pace once its update button is clicked.
+
+file_title='^pattern version'
+aseqdump_ports() { list_outputs | grep -c ' aseqdump$'; }
+aseqdump_count_is() { [ "$(aseqdump_ports)" -eq "$1" ]; }
+
+# until_cs T: returns at uptime T (hundredths); the bound of a "within" check.
+until_cs() { while [ "$(now_cs)" -lt "$1" ]; do sleep 0.05; done; }
+
+# pick_last_entry WINDOW: a click on the output list (repeated while it opens
+# nothing: the first click may land before the window takes input), then on
+# its last entry. What OCR reads in the opened list goes to /tmp/rec/list.txt.
+pick_last_entry() {
+    local popup="" try X Y WIDTH HEIGHT SCREEN WINDOW
+    for try in 1 2 3; do
+        click_in "$1" 325 170
+        if wait_until 10 popup_shown "$1" > /dev/null; then
+            popup=$(popup_shown "$1")
+            break
+        fi
+    done
+    [ -n "$popup" ] || return 1
+    fact list_opened_after_clicks "$try"
+    ocr_window "$popup" | tr '\n' '|' > /tmp/rec/list.txt
+    eval "$(geometry "$popup")"
+    # JUCE's menu follows the pointer and its button on a timer: the button
+    # is held down for 0.2 s, as a hand would, so that a tick sees it.
+    for try in 1 2 3; do
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 14))
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) mousedown 1 sleep 0.2 mouseup 1
+        wait_until 10 popup_gone "$1" && return 0
+    done
+    return 1
+}
+popup_gone() { ! popup_shown "$1" > /dev/null; }
+
+# On a failed close: what the program's threads are doing.
+program_threads() {
+    local t pid
+    pid=$(cat /tmp/rec/program.pid)
+    for t in /proc/"$pid"/task/*; do
+        fact thread "$(cat "$t/comm" 2>/dev/null) state $(awk '{ print $3 }' "$t/stat" 2>/dev/null) wchan $(cat "$t/wchan" 2>/dev/null)"
+    done
+}
+
+# The update button: content (546..640, 215..245), below JUCE's 26-pixel title
+# bar and 1-pixel border.
+click_update() { click_in "$1" 594 257; }
+button_x=555
+button_y=250
+
+# button_pixel WINDOW: "R G B" of a point inside the update button, off its text.
+button_pixel() {
+    next_ocr_seq
+    echo "$button_x $button_y" > "/mnt/ocr/$ocr_seq.pixel"
+    xwd -silent -id "$1" > "/mnt/ocr/$ocr_seq.part" || return 1
+    mv "/mnt/ocr/$ocr_seq.part" "/mnt/ocr/$ocr_seq.xwd"
+    wait_until 60 ocr_answered "$ocr_seq" || return 1
+    cat "/mnt/ocr/$ocr_seq.txt"
+}
+# The panel's light red and light green; JUCE draws a disabled button at half
+# alpha over the grey background: enabled red reads about 255 140 140,
+# disabled red about 247 191 191, enabled green about 132 191 132.
+is_red_disabled() { awk -v r="$1" -v g="$2" 'BEGIN { exit !(r > 230 && r - g > 30 && g > 170) }'; }
+is_green() { awk -v r="$1" -v g="$2" 'BEGIN { exit !(g - r > 40) }'; }
+
+# (b) A port that starts after the program is listed within 2 s; a click picks
+# it, and the whole image reaches it.
+case_plugged_pick() {
+    local win victim t0 seen line
+    start_program --file /mnt/in/pattern.syx
+    win=$(wait_window "$file_title" 60) || fail "no main window"
+    stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
+    victim=$!
+    wait_until 20 victim_listed || fail "the aseqdump port did not start"
+    t0=$(now_cs)
+    until_cs $((t0 + 200))
+    pick_last_entry "$win" || fail "could not pick the last entry of the output list"
+    seen=$(cat /tmp/rec/list.txt)
+    fact list_2s_after_port_started "$seen"
+    printf '%s\n' "$seen" | grep -qi 'aseqdump' || fail "the new port is not listed 2 s after it started"
+    line=$(ocr_window "$win" | tr '\n' '|')
+    fact window_after_pick "$line"
+    printf '%s\n' "$line" | grep -qi 'aseqdump' || fail "the list does not show the port picked"
+    click_update "$win"
+    line=$(wait_status "$win" 'Update (failed|completed)' 60)
+    fact status_line "$line"
+    printf '%s\n' "$line" | grep -q 'Update completed' || fail "the update did not complete"
+    kill "$victim"; wait "$victim"
+    close_window "$win" || fail "the close button did not end the program"
+    wait_program_exit 5 || fail "no exit status"
+}
+
+# (c) A port that starts before the chosen one, in the system's order, while
+# the program runs: the chosen entry still sends there, nothing to the newcomer.
+# Ports are aseqdump clients; the sequencer gives a new client the lowest free
+# number, so the newcomer takes the number of a first client that ended after
+# the program started, before the chosen one's. Where the program sends shows
+# in its own client's connections too.
+first_aseqdump_client() { list_outputs | grep ' aseqdump$' | head -n 1 | cut -d: -f1; }
+case_newcomer_before() {
+    local filler victim newcomer victim_client win t0 line links try
+    stdbuf -oL aseqdump > /dev/null 2>&1 &
+    filler=$!
+    wait_until 20 aseqdump_count_is 1 || fail "the first aseqdump did not start"
+    stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
+    victim=$!
+    wait_until 20 aseqdump_count_is 2 || fail "the second aseqdump did not start"
+    victim_client=$(list_outputs | grep ' aseqdump$' | tail -n 1 | cut -d: -f1)
+    fact chosen_client "$victim_client"
+
+    start_program --file /mnt/in/pattern.syx
+    win=$(wait_window "$file_title" 60) || fail "no main window"
+    kill "$filler"; wait "$filler"
+    wait_until 20 aseqdump_count_is 1 || fail "the first aseqdump did not end"
+    # The program's own short-lived clients (JUCE opens one for each device
+    # list) may take the free number first: then the newcomer starts again.
+    for try in 1 2 3 4 5; do
+        stdbuf -oL aseqdump > /tmp/rec/newcomer.log 2>&1 &
+        newcomer=$!
+        wait_until 20 aseqdump_count_is 2 || fail "the newcomer did not start"
+        [ "$(first_aseqdump_client)" -lt "$victim_client" ] && break
+        kill "$newcomer"; wait "$newcomer"
+        wait_until 20 aseqdump_count_is 1 || fail "the newcomer did not end"
+    done
+    t0=$(now_cs)
+    record_outputs
+    fact newcomer_client "$(first_aseqdump_client) (start $try)"
+    [ "$(first_aseqdump_client)" -lt "$victim_client" ] || fail "the newcomer is not before the chosen port"
+    until_cs $((t0 + 200))
+    pick_last_entry "$win" || fail "could not pick the last entry of the output list"
+    fact list_when_picked "$(cat /tmp/rec/list.txt)"
+    click_update "$win"
+    line=$(wait_status "$win" 'Update (failed|completed)' 60)
+    fact status_line "$line"
+    printf '%s\n' "$line" | grep -q 'Update completed' || fail "the update did not complete"
+    links=$(aconnect -l | awk '/^client/ { own = /Veltrava updater/ } own && /Connect/' | tr -s ' \t' ' ')
+    fact updater_connections "$links"
+    [ "$links" = " Connecting To: $victim_client:0" ] || fail "the updater is connected to '$links', not to $victim_client:0 alone"
+    fact newcomer_received "$(count_sysex /tmp/rec/newcomer.log)"
+    [ "$(count_sysex /tmp/rec/newcomer.log)" -eq 0 ] || fail "the newcomer received messages"
+    kill "$victim" "$newcomer"; wait "$victim" "$newcomer"
+    close_window "$win" || fail "the close button did not end the program"
+    wait_program_exit 5 || fail "no exit status"
+}
+
+# (d) The open output goes while no transfer runs: the update button turns red
+# and disabled within 2 s. Screenshots every 0.1 s from the port's exit, read
+# afterwards.
+case_idle_gone() {
+    local win victim t0 rgb n f at first_red=""
+    start_program --file /mnt/in/pattern.syx
+    win=$(wait_window "$file_title" 60) || fail "no main window"
+    stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
+    victim=$!
+    wait_until 20 victim_listed || fail "the aseqdump port did not start"
+    t0=$(now_cs)
+    until_cs $((t0 + 200))
+    pick_last_entry "$win" || fail "could not pick the last entry of the output list"
+    fact list_when_picked "$(cat /tmp/rec/list.txt)"
+    rgb=$(button_pixel "$win")
+    fact button_after_pick "$rgb"
+    is_green $rgb || fail "the update button is not green after the pick ($rgb)"
+
+    mkdir -p /tmp/caps
+    kill "$victim"
+    t0=$(now_cs)
+    while [ "$(now_cs)" -lt $((t0 + 250)) ]; do
+        xwd -silent -id "$win" > "/tmp/caps/$(( $(now_cs) - t0 )).xwd"
+        sleep 0.1
+    done
+    wait "$victim"
+    for f in $(ls /tmp/caps | sort -n); do
+        at=${f%.xwd}
+        next_ocr_seq
+        echo "$button_x $button_y" > "/mnt/ocr/$ocr_seq.pixel"
+        cp "/tmp/caps/$f" "/mnt/ocr/$ocr_seq.part" && mv "/mnt/ocr/$ocr_seq.part" "/mnt/ocr/$ocr_seq.xwd"
+        wait_until 60 ocr_answered "$ocr_seq" || fail "no pixel read"
+        rgb=$(cat "/mnt/ocr/$ocr_seq.txt")
+        if is_red_disabled $rgb; then
+            [ -n "$first_red" ] || first_red=$at
+        elif [ -n "$first_red" ]; then
+            fail "the button was red at $first_red cs, then not at $at cs ($rgb)"
+        fi
+    done
+    fact button_red_after_cs "${first_red:-never}"
+    fact button_at_end "$rgb"
+    [ -n "$first_red" ] && [ "$first_red" -le 200 ] || fail "the button did not turn red and disabled within 2 s"
+    fact window_after "$(ocr_window "$win" | tr '\n' '|')"
+    close_window "$win" || fail "the close button did not end the program"
+    wait_program_exit 5 || fail "no exit status"
+}
+
+# (e) The receiving client stops reading (SIGSTOP) during an unattended
+# transfer of the built-in image at full speed, so its input pool fills and
+# the sequencer refuses messages (-EAGAIN). Stopped for 1 s: every message
+# arrives, and the program ends by itself with status 0, which it does only
+# after "Update completed". Stopped for 3 s, longer than the 2 s that the
+# engine waits: "Update failed", the program stays open.
+start_stall_victim() {
+    stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
+    victim=$!
+    wait_until 20 victim_listed || fail "the aseqdump port is not listed as an output"
+    position=$(list_outputs | grep -n ' aseqdump$' | cut -d: -f1)
+    start_program --autoupdate --outputid "$position"
+    wait_until 120 victim_has 100 || fail "the aseqdump port did not receive 100 messages"
+}
+
+case_stall_short() {
+    local victim position t0 line
+    start_stall_victim
+    kill -STOP "$victim"
+    t0=$(now_cs)
+    fact stopped_after "$(count_sysex /tmp/rec/victim.log)"
+    until_cs $((t0 + 100))      # the stimulus: stopped for 1 s
+    kill -CONT "$victim"
+    wait_program_exit 120 || fail "the program did not end by itself"
+    [ "$program_status" = 0 ] || fail "the program ended with status $program_status"
+    wait_until 20 victim_has 495 || fail "not every message arrived"
+    kill "$victim"; wait "$victim"
+}
+
+case_stall_long() {
+    local victim position t0 win line
+    start_stall_victim
+    kill -STOP "$victim"
+    t0=$(now_cs)
+    fact stopped_after "$(count_sysex /tmp/rec/victim.log)"
+    until_cs $((t0 + 300))      # the stimulus: stopped for 3 s
+    kill -CONT "$victim"
+    win=$(find_window "$main_title")
+    [ -n "$win" ] || fail "no main window after the stop"
+    line=$(wait_status "$win" 'Update (failed|completed)' 60)
+    fact status_line "$line"
+    printf '%s\n' "$line" | grep -q 'Update failed' || fail "the status line does not say that the update failed"
+    printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
+    program_running || fail "the program ended by itself"
+    fact victim_received "$(count_sysex /tmp/rec/victim.log)"
+    line=$(status_line "$win")
+    fact status_line_at_close "$line"
+    printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
+    kill "$victim"; wait "$victim"
+    close_window "$win" || { program_threads; fail "the close button did not end the program"; }
+    wait_program_exit 5 || fail "no exit status"
+}
+
+# The device layer's figures on this sequencer (not judged beyond running).
+case_device_bench() {
+    /mnt/in/sequencer_bench 20 | sed 's/^/FACT bench /' || fail "the benchmark failed"
 }

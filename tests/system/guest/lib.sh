@@ -134,8 +134,15 @@ close_window() { click_close "$1" 20 program_ended; }
 # OCR by the host: the guest leaves a screenshot in /mnt/ocr/N.xwd, the host
 # answers with the text in /mnt/ocr/N.txt.
 ocr_answered() { [ -f "/mnt/ocr/$1.txt" ]; }
+# The request number lives in a file: ocr_window often runs in a subshell
+# ($(...), pipes), where a shell variable's increment would be lost and the
+# next request would find the old answer.
+next_ocr_seq() {
+    ocr_seq=$(( $(cat /tmp/rec/ocr.seq 2>/dev/null || echo 0) + 1 ))
+    echo "$ocr_seq" > /tmp/rec/ocr.seq
+}
 ocr_window() {
-    ocr_seq=$((ocr_seq + 1))
+    next_ocr_seq
     xwd -silent -id "$1" > "/mnt/ocr/$ocr_seq.part" || return 1
     mv "/mnt/ocr/$ocr_seq.part" "/mnt/ocr/$ocr_seq.xwd"
     wait_until 60 ocr_answered "$ocr_seq" || return 1
