@@ -17,6 +17,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs="$(nproc)"
+# Paths below the project's folder are hashed relative to it, so a fresh clone
+# elsewhere reuses what the compiler cache holds.
+export CCACHE_BASEDIR="$PWD"
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 echo "== Release build"
