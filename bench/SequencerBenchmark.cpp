@@ -253,7 +253,7 @@ int main (int argc, char** argv)
                 const auto t = nowMs();
                 const auto r = output->sendMessageNow (m);
                 checked.add ((nowMs() - t) * 1000.0);
-                busyChecked += r == MidiDeviceLayer::SendResult::busy ? 1 : 0;
+                busyChecked += (r == MidiDeviceLayer::SendResult::busy || r == MidiDeviceLayer::SendResult::lost) ? 1 : 0;
             };
 
             const auto sendUnchecked = [&]

@@ -51,11 +51,23 @@ std::unique_ptr<AlsaSequencerOutput> AlsaSequencerOutput::open (const juce::Stri
         return nullptr;
     }
 
-    return std::unique_ptr<AlsaSequencerOutput> (new AlsaSequencerOutput (seq, ownPort, client, port));
+    // A program's port (a user client) keeps what it receives in a queue of
+    // its own. A send that the full queue refuses marks it as overflowed, and
+    // the sequencer then empties the whole queue when the program next reads:
+    // the messages it had taken are lost. A driver's port (a kernel client,
+    // such as a USB MIDI device) refuses a message before taking any of it.
+    snd_seq_client_info_t* info = nullptr;
+    snd_seq_client_info_alloca (&info);
+    const bool dropsQueueOnOverflow = snd_seq_get_any_client_info (seq, client, info) == 0
+                                   && snd_seq_client_info_get_type (info) == SND_SEQ_USER_CLIENT;
+
+    return std::unique_ptr<AlsaSequencerOutput> (new AlsaSequencerOutput (seq, ownPort, client, port,
+                                                                          dropsQueueOnOverflow));
 }
 
-AlsaSequencerOutput::AlsaSequencerOutput (snd_seq_t* seq, int own, int client, int port)
-    : handle (seq), ownPort (own), deviceClient (client), devicePort (port)
+AlsaSequencerOutput::AlsaSequencerOutput (snd_seq_t* seq, int own, int client, int port, bool dropsOnOverflow)
+    : handle (seq), ownPort (own), deviceClient (client), devicePort (port),
+      receiverDropsQueueOnOverflow (dropsOnOverflow)
 {
     snd_midi_event_new (static_cast<size_t> (firstEncoderSize), &encoder);
     encoderSize = firstEncoderSize;
@@ -131,7 +143,8 @@ MidiDeviceLayer::SendResult AlsaSequencerOutput::sendMessageNow (const juce::Mid
 
         if (sent < 0)
         {
-            result = (sent == -EAGAIN || sent == -ENOMEM) ? Result::busy : Result::gone;
+            result = (sent == -EAGAIN || sent == -ENOMEM) ? (receiverDropsQueueOnOverflow ? Result::lost : Result::busy)
+                                                          : Result::gone;
             break;
         }
     }

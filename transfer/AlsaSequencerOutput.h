@@ -16,7 +16,8 @@ using snd_seq_port_subscribe_t = struct _snd_seq_port_subscribe;
     It has a sequencer client and port of its own, connected (subscribed) to the
     device's port, and sends each message as one direct event. JUCE's own output
     drops the sequencer's result; this one maps it: a full receiver (-EAGAIN,
-    -ENOMEM) is busy, any other error is gone, and so is a connection that the
+    -ENOMEM) is busy, or lost when the receiver is a program's port (which then
+    drops its queue), any other error is gone, and so is a connection that the
     sequencer no longer knows (the device's port went away, which removes it).
 
     Opened and deleted on the message thread; sendMessageNow is called on one
@@ -37,10 +38,12 @@ public:
     bool isConnected() const;
 
 private:
-    AlsaSequencerOutput (snd_seq_t* handle, int ownPort, int deviceClient, int devicePort);
+    AlsaSequencerOutput (snd_seq_t* handle, int ownPort, int deviceClient, int devicePort,
+                         bool receiverDropsQueueOnOverflow);
 
     snd_seq_t* const handle;            // owned; closed by the destructor
     const int ownPort, deviceClient, devicePort;
+    const bool receiverDropsQueueOnOverflow;            // a program's port: a refusal loses its queue
     snd_midi_event_t* encoder = nullptr;                // owned
     long encoderSize = 0;
     snd_seq_port_subscribe_t* connection = nullptr;     // owned; the query for isConnected

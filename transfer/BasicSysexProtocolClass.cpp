@@ -11,14 +11,17 @@
 
 #include <algorithm>
 
+// Failure texts are short enough for the status line to show them whole.
 const char* const BasicSysexProtocolClass::uploadingText = "Uploading firmware";
 const char* const BasicSysexProtocolClass::completedText = "Update completed";
 const char* const BasicSysexProtocolClass::noOutputText =
-    "Update failed: the MIDI output is closed. Select the pedal and press update again.";
+    "Update failed: the MIDI output was closed. Select it, retry.";
 const char* const BasicSysexProtocolClass::outputGoneText =
-    "Update failed: the MIDI output went away. Reconnect the pedal, select it and press update again.";
+    "Update failed: the MIDI output went away. Reconnect, retry.";
+const char* const BasicSysexProtocolClass::lostText =
+    "Update failed: data was lost; the pedal could not keep up.";
 const char* const BasicSysexProtocolClass::stalledText =
-    "Update failed: the pedal stopped accepting data. Reconnect the pedal, select it and press update again.";
+    "Update failed: the pedal stopped accepting data. Retry.";
 
 namespace
 {
@@ -214,6 +217,7 @@ void BasicSysexProtocolClass::run()
 
             fail (result == InterfaceBaseClass::txGone ? outputGoneText
                 : result == InterfaceBaseClass::txBusy ? stalledText
+                : result == InterfaceBaseClass::txLost ? lostText
                                                        : noOutputText);
             return;
         }

@@ -54,6 +54,7 @@ public:
     static const char* const noOutputText;
     static const char* const outputGoneText;
     static const char* const stalledText;
+    static const char* const lostText;
 
 private:
     class ExitWake;

@@ -24,7 +24,9 @@ public:
         txNoOutput = -1,    ///< no output was open: nothing was sent
         txBusy     = -2,    ///< the receiver cannot take it now (its buffer is full): nothing
                             ///< was sent, and the same message may be tried again shortly
-        txGone     = -3     ///< the output's device has gone: nothing was sent, and nothing will be
+        txGone     = -3,    ///< the output's device has gone: nothing was sent, and nothing will be
+        txLost     = -4     ///< the receiver refused it, and with that dropped messages it had
+                            ///< taken before: what was sent cannot be counted on
     };
 
     InterfaceBaseClass() = default;

@@ -288,6 +288,7 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
         case MidiDeviceLayer::SendResult::sent:  return txSent;
         case MidiDeviceLayer::SendResult::busy:  return txBusy;
         case MidiDeviceLayer::SendResult::gone:  return txGone;
+        case MidiDeviceLayer::SendResult::lost:  return txLost;
     }
 
     return txGone;

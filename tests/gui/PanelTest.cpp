@@ -3,6 +3,7 @@
 #include "support/MessageLoop.h"
 #include "support/UpdaterFixture.h"
 #include "firmware/FirmwareBaseClass.h"
+#include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/ProtocolBaseClass.h"
 #include "ui/ContentComp.h"
 
@@ -286,4 +287,19 @@ TEST_F (Panel, PressAtTheMomentOfDoneNeverLeavesAStaleState)
     EXPECT_EQ (CF::progressOf (*bar), 1.0) << "never 0 % beside \"Update completed\"";
     EXPECT_TRUE (updateButton->isEnabled());
     EXPECT_TRUE (transport().isEnabled());
+}
+
+TEST_F (Panel, EveryFailureTextFitsTheStatusLineUnsqueezed)
+{
+    build();
+
+    const auto area = status->getBorderSize().subtractedFrom (status->getLocalBounds());
+    const auto font = status->getLookAndFeel().getLabelFont (*status);
+
+    for (auto* text : { BasicSysexProtocolClass::noOutputText, BasicSysexProtocolClass::outputGoneText,
+                        BasicSysexProtocolClass::stalledText, BasicSysexProtocolClass::lostText })
+    {
+        const auto line = "Update progress: " + juce::String (text);
+        EXPECT_LE (font.getStringWidthFloat (line), (float) area.getWidth()) << line;
+    }
 }

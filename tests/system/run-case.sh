@@ -189,9 +189,11 @@ case "$case_name" in
         [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
         ;;
     stall-short)
-        check_recording "aseqdump(stopped 1 s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex"
-        echo "receiver stopped for 1 s after $(fact stopped_after) messages; the program ended with status $(fact program_status)"
-        [ "$(fact program_status)" = 0 ] || fail "the program's exit status is '$(fact program_status)', not 0"
+        check_recording "aseqdump(stopped 1 s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
+        received=$(grep -c 'System exclusive' "$out/victim.log")
+        echo "receiver stopped for 1 s after $(fact stopped_after) messages; $received arrived; status line (OCR): $(fact status_line)"
+        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
+        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
         ;;
     stall-long)
         check_recording "aseqdump(stopped 3 s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1

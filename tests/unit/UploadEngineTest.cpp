@@ -454,6 +454,7 @@ TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)
         { "receiver stalled",  InterfaceBaseClass::txBusy,     1000000, BasicSysexProtocolClass::stalledText,
                                                                         (double) BasicSysexProtocolClass::stallLimitMs },
         { "output closed",     InterfaceBaseClass::txNoOutput, 1,       BasicSysexProtocolClass::noOutputText,   0.0 },
+        { "receiver lost data", InterfaceBaseClass::txLost,    1,       BasicSysexProtocolClass::lostText,       0.0 },
     };
 
     for (auto& c : cases)

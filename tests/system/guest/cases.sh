@@ -380,17 +380,26 @@ start_stall_victim() {
 }
 
 case_stall_short() {
-    local victim position t0 line
+    local victim position t0 win line
     start_stall_victim
     kill -STOP "$victim"
     t0=$(now_cs)
     fact stopped_after "$(count_sysex /tmp/rec/victim.log)"
     until_cs $((t0 + 100))      # the stimulus: stopped for 1 s
     kill -CONT "$victim"
-    wait_program_exit 120 || fail "the program did not end by itself"
-    [ "$program_status" = 0 ] || fail "the program ended with status $program_status"
-    wait_until 20 victim_has 495 || fail "not every message arrived"
+    # A program's port that overflows drops the messages it had queued, so the
+    # transfer cannot be counted on: it must fail, and never say "completed".
+    win=$(find_window "$main_title")
+    [ -n "$win" ] || fail "no main window after the stop"
+    line=$(wait_status "$win" 'Update (failed|completed)' 60)
+    fact status_line "$line"
+    printf '%s\n' "$line" | grep -q 'Update failed' || fail "the status line does not say that the update failed"
+    printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
+    program_running || fail "the program ended by itself"
+    fact victim_received "$(count_sysex /tmp/rec/victim.log)"
     kill "$victim"; wait "$victim"
+    close_window "$win" || { program_threads; fail "the close button did not end the program"; }
+    wait_program_exit 5 || fail "no exit status"
 }
 
 case_stall_long() {
