@@ -188,17 +188,11 @@ case "$case_name" in
         [ "$case_name" = plugged-pick ] || echo "chosen client $(fact chosen_client), newcomer $(fact newcomer_client); the updater's connections: $(fact updater_connections); the newcomer received $(fact newcomer_received) messages"
         [ "$(fact program_status)" = 0 ] || fail "the program's exit status after the close is '$(fact program_status)', not 0"
         ;;
-    stall-short)
-        check_recording "aseqdump(stopped 1 s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
+    stall-short|stall-long)
+        stopped_s=1; [ "$case_name" = stall-long ] && stopped_s=3
+        check_recording "aseqdump(stopped $stopped_s s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
         received=$(grep -c 'System exclusive' "$out/victim.log")
-        echo "receiver stopped for 1 s after $(fact stopped_after) messages; $received arrived; status line (OCR): $(fact status_line)"
-        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
-        [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
-        ;;
-    stall-long)
-        check_recording "aseqdump(stopped 3 s)" aseqdump <(echo "System exclusive F0 7D 7F 01 F7"; cat "$out/victim.log"; echo "System exclusive F0 7D 7F 02 F7") 01 02 "$work/builtin.hex" -v prefix=1
-        received=$(grep -c 'System exclusive' "$out/victim.log")
-        echo "receiver stopped for 3 s after $(fact stopped_after) messages; $received arrived; status line (OCR): $(fact status_line)"
+        echo "receiver stopped for $stopped_s s after $(fact stopped_after) messages; $received arrived; status line (OCR): $(fact status_line)"
         [ -n "$received" ] && [ "$received" -lt 495 ] || fail "the transfer did not stop"
         [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
         ;;

@@ -366,10 +366,11 @@ case_idle_gone() {
 
 # (e) The receiving client stops reading (SIGSTOP) during an unattended
 # transfer of the built-in image at full speed, so its input pool fills and
-# the sequencer refuses messages (-EAGAIN). Stopped for 1 s: every message
-# arrives, and the program ends by itself with status 0, which it does only
-# after "Update completed". Stopped for 3 s, longer than the 2 s that the
-# engine waits: "Update failed", the program stays open.
+# the sequencer refuses messages (-EAGAIN). A program's port that overflows
+# drops the messages it had queued when it next reads, so whether it was
+# stopped for 1 s or for 3 s (longer than the engine's 2 s for a driver's
+# port), the transfer cannot be counted on: "Update failed", never
+# "completed", the program stays open, and what arrived is a whole prefix.
 start_stall_victim() {
     stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
     victim=$!
@@ -379,36 +380,14 @@ start_stall_victim() {
     wait_until 120 victim_has 100 || fail "the aseqdump port did not receive 100 messages"
 }
 
-case_stall_short() {
+# stall_for CS: the receiver stopped for CS centiseconds, then let go on.
+stall_for() {
     local victim position t0 win line
     start_stall_victim
     kill -STOP "$victim"
     t0=$(now_cs)
     fact stopped_after "$(count_sysex /tmp/rec/victim.log)"
-    until_cs $((t0 + 100))      # the stimulus: stopped for 1 s
-    kill -CONT "$victim"
-    # A program's port that overflows drops the messages it had queued, so the
-    # transfer cannot be counted on: it must fail, and never say "completed".
-    win=$(find_window "$main_title")
-    [ -n "$win" ] || fail "no main window after the stop"
-    line=$(wait_status "$win" 'Update (failed|completed)' 60)
-    fact status_line "$line"
-    printf '%s\n' "$line" | grep -q 'Update failed' || fail "the status line does not say that the update failed"
-    printf '%s\n' "$line" | grep -q 'Update completed' && fail "the status line says 'Update completed'"
-    program_running || fail "the program ended by itself"
-    fact victim_received "$(count_sysex /tmp/rec/victim.log)"
-    kill "$victim"; wait "$victim"
-    close_window "$win" || { program_threads; fail "the close button did not end the program"; }
-    wait_program_exit 5 || fail "no exit status"
-}
-
-case_stall_long() {
-    local victim position t0 win line
-    start_stall_victim
-    kill -STOP "$victim"
-    t0=$(now_cs)
-    fact stopped_after "$(count_sysex /tmp/rec/victim.log)"
-    until_cs $((t0 + 300))      # the stimulus: stopped for 3 s
+    until_cs $((t0 + $1))       # the stimulus
     kill -CONT "$victim"
     win=$(find_window "$main_title")
     [ -n "$win" ] || fail "no main window after the stop"
@@ -425,6 +404,9 @@ case_stall_long() {
     close_window "$win" || { program_threads; fail "the close button did not end the program"; }
     wait_program_exit 5 || fail "no exit status"
 }
+
+case_stall_short() { stall_for 100; }
+case_stall_long() { stall_for 300; }
 
 # The device layer's figures on this sequencer (not judged beyond running).
 case_device_bench() {
