@@ -237,10 +237,10 @@ button_pixel() {
 is_red_disabled() { awk -v r="$1" -v g="$2" 'BEGIN { exit !(r > 230 && r - g > 30 && g > 170) }'; }
 is_green() { awk -v r="$1" -v g="$2" 'BEGIN { exit !(g - r > 40) }'; }
 
-# (b) A port that starts after the program is listed within 2 s; a click picks
-# it, and the whole image reaches it.
-case_plugged_pick() {
-    local win victim t0 seen line
+# The program with the test image, then a new aseqdump port; 2 s after the
+# port started, the list's last entry is picked. Sets the caller's win, victim
+# and t0.
+start_then_pick_new_port() {
     start_program --file /mnt/in/pattern.syx
     win=$(wait_window "$file_title" 60) || fail "no main window"
     stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
@@ -249,6 +249,13 @@ case_plugged_pick() {
     t0=$(now_cs)
     until_cs $((t0 + 200))
     pick_last_entry "$win" || fail "could not pick the last entry of the output list"
+}
+
+# (b) A port that starts after the program is listed within 2 s; a click picks
+# it, and the whole image reaches it.
+case_plugged_pick() {
+    local win victim t0 seen line
+    start_then_pick_new_port
     seen=$(cat /tmp/rec/list.txt)
     fact list_2s_after_port_started "$seen"
     printf '%s\n' "$seen" | grep -qi 'aseqdump' || fail "the new port is not listed 2 s after it started"
@@ -322,14 +329,7 @@ case_newcomer_before() {
 # afterwards.
 case_idle_gone() {
     local win victim t0 rgb n f at first_red=""
-    start_program --file /mnt/in/pattern.syx
-    win=$(wait_window "$file_title" 60) || fail "no main window"
-    stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
-    victim=$!
-    wait_until 20 victim_listed || fail "the aseqdump port did not start"
-    t0=$(now_cs)
-    until_cs $((t0 + 200))
-    pick_last_entry "$win" || fail "could not pick the last entry of the output list"
+    start_then_pick_new_port
     fact list_when_picked "$(cat /tmp/rec/list.txt)"
     rgb=$(button_pixel "$win")
     fact button_after_pick "$rgb"
