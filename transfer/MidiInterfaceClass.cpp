@@ -27,18 +27,6 @@ namespace
         return names;
     }
 
-    bool sameDevices (const juce::Array<juce::MidiDeviceInfo>& a, const juce::Array<juce::MidiDeviceInfo>& b)
-    {
-        if (a.size() != b.size())
-            return false;
-
-        for (int i = 0; i < a.size(); ++i)
-            if (a.getReference (i) != b.getReference (i))
-                return false;
-
-        return true;
-    }
-
     /** The 1-based entry of the device with that identifier, or 0. */
     int entryOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
     {
@@ -352,6 +340,8 @@ void MidiInterfaceClass::timerCallback()
 
 void MidiInterfaceClass::enablementChanged()
 {
+    InterfaceBaseClass::enablementChanged();    // keeps the copy the upload engine reads
+
     if (isEnabled() && refreshWaiting)
         triggerAsyncUpdate();
 }
@@ -384,7 +374,7 @@ void MidiInterfaceClass::refreshDeviceLists()
                                  const juce::Array<juce::MidiDeviceInfo>& now,
                                  const juce::String& openIdentifier, const std::function<void()>& close)
     {
-        if (sameDevices (devices, now))
+        if (devices == now)
             return false;
 
         const int shown = selector.getSelectedId();
