@@ -15,11 +15,24 @@ target_link_libraries(veltrava_juce
         juce::juce_audio_basics
         juce::juce_audio_devices
     PUBLIC
-        juce::juce_recommended_config_flags
+        juce::juce_recommended_config_flags)
+
+if(WIN32)
+    # Debian's JUCE uses the system's zlib, libpng and libjpeg; for Windows the
+    # latter two are built by scripts/windows-deps.sh (CMakeLists.txt), zlib is
+    # MinGW's. The shim folder comes first: its jpeglib.h fits the library's
+    # header to MinGW's own definition of boolean.
+    target_include_directories(veltrava_juce SYSTEM PRIVATE
+        "${VELTRAVA_WINDOWS_DEPS_DIR}/include/shim" "${VELTRAVA_WINDOWS_DEPS_DIR}/include")
+    target_link_libraries(veltrava_juce PUBLIC
+        "${VELTRAVA_WINDOWS_DEPS_DIR}/lib/libpng.a" "${VELTRAVA_WINDOWS_DEPS_DIR}/lib/libjpeg.a" z)
+else()
+    target_link_libraries(veltrava_juce PUBLIC
         juce::pkgconfig_juce_graphics_LINUX_DEPS
         juce::pkgconfig_juce_audio_devices_LINUX_DEPS
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         rt dl pthread)
+endif()
 
 set(_veltrava_juce_modules
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
@@ -34,7 +47,7 @@ set(_veltrava_juce_defs
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_APPLICATION_NAME_STRING="${VELTRAVA_APPLICATION_NAME}"
     JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}"
-    LINUX=1
+    $<$<PLATFORM_ID:Linux>:LINUX=1>
     $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>)
 
 foreach(_module IN LISTS _veltrava_juce_modules)

@@ -11,8 +11,23 @@
 # after this file is included, so the generated files are attached to it at
 # the end of the top-level directory (cmake_language DEFER).
 
-add_executable(generate_resources tools/GenerateResources.cpp)
-target_link_libraries(generate_resources PRIVATE juce::juce_recommended_warning_flags)
+if(CMAKE_CROSSCOMPILING)
+    # The tool runs here, so it is built with this machine's own compiler.
+    find_program(VELTRAVA_HOST_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+    set(_veltrava_generator "${CMAKE_BINARY_DIR}/host/generate_resources")
+    add_custom_command(
+        OUTPUT "${_veltrava_generator}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/host"
+        COMMAND "${VELTRAVA_HOST_CXX}" -std=c++17 -O2 -o "${_veltrava_generator}"
+                "${CMAKE_CURRENT_SOURCE_DIR}/tools/GenerateResources.cpp"
+        DEPENDS tools/GenerateResources.cpp
+        COMMENT "Building the resource generator for this machine"
+        VERBATIM)
+else()
+    add_executable(generate_resources tools/GenerateResources.cpp)
+    target_link_libraries(generate_resources PRIVATE juce::juce_recommended_warning_flags)
+    set(_veltrava_generator generate_resources)
+endif()
 
 set(VELTRAVA_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${VELTRAVA_GENERATED_DIR}")
@@ -23,9 +38,9 @@ set(VELTRAVA_BUILTIN_IMAGE_FILE "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmware.s
 
 add_custom_command(
     OUTPUT "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc" "${VELTRAVA_BUILTIN_IMAGE_FILE}"
-    COMMAND generate_resources firmware
+    COMMAND "${_veltrava_generator}" firmware
             "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc" "${VELTRAVA_BUILTIN_IMAGE_FILE}"
-    DEPENDS generate_resources
+    DEPENDS "${_veltrava_generator}"
     COMMENT "Generating the built-in firmware image"
     VERBATIM)
 
@@ -43,8 +58,8 @@ endforeach()
 
 add_custom_command(
     OUTPUT "${VELTRAVA_GENERATED_DIR}/IconData.inc"
-    COMMAND generate_resources embed "${VELTRAVA_GENERATED_DIR}/IconData.inc" ${_veltrava_icon_args}
-    DEPENDS generate_resources ${_veltrava_icon_files}
+    COMMAND "${_veltrava_generator}" embed "${VELTRAVA_GENERATED_DIR}/IconData.inc" ${_veltrava_icon_args}
+    DEPENDS "${_veltrava_generator}" ${_veltrava_icon_files}
     COMMENT "Embedding the icons"
     VERBATIM)
 

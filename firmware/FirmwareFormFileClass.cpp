@@ -2,11 +2,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -17,6 +23,44 @@ namespace
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, title, message, {}, nullptr);
     }
 
+   #if JUCE_WINDOWS
+    juce::String lastErrorText()
+    {
+        const auto code = ::GetLastError();
+        wchar_t* text = nullptr;
+        const auto length = ::FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                                | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                              nullptr, code, 0, reinterpret_cast<wchar_t*> (&text), 0, nullptr);
+        juce::String result = length > 0 ? juce::String (text, length).trim().trimCharactersAtEnd (".")
+                                         : "error " + juce::String (static_cast<juce::int64> (code));
+        ::LocalFree (text);
+        return result;
+    }
+
+    /** The names that Windows keeps for devices in every folder (NUL, COM1, ...),
+        with any extension: opening "x:\\images\\com1.syx" opens the serial port. */
+    bool isReservedDeviceName (const juce::File& file)
+    {
+        const auto base = file.getFileName().upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+
+        for (auto* name : { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" })
+            if (base == name)
+                return true;
+
+        return (base.startsWith ("COM") || base.startsWith ("LPT")) && base.length() == 4
+                 && base.getLastCharacter() >= '0' && base.getLastCharacter() <= '9';
+    }
+
+    /** Closes a handle when it goes out of scope. */
+    struct FileHandle
+    {
+        explicit FileHandle (HANDLE h) : handle (h) {}
+        ~FileHandle() { if (handle != INVALID_HANDLE_VALUE) ::CloseHandle (handle); }
+        FileHandle (const FileHandle&) = delete;
+        FileHandle& operator= (const FileHandle&) = delete;
+        const HANDLE handle;
+    };
+   #else
     bool isRegularFile (const struct stat& info, juce::String& reason)
     {
         if (S_ISREG (info.st_mode))
@@ -35,6 +79,7 @@ namespace
         FileDescriptor& operator= (const FileDescriptor&) = delete;
         const int fd;
     };
+   #endif
 }
 
 FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path, Seam* seam)
@@ -98,6 +143,56 @@ juce::File FirmwareFormFileClass::resolve (const juce::String& path)
 
 FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& file, Seam* seam, juce::String& reason)
 {
+   #if JUCE_WINDOWS
+    const auto fullPath = file.getFullPathName();
+    WIN32_FILE_ATTRIBUTE_DATA attributes {};
+
+    // The type first, by name: opening a device can already act on it (a
+    // serial port's modem lines, for one), so only a regular file is opened.
+    if (! ::GetFileAttributesExW (fullPath.toWideCharPointer(), GetFileExInfoStandard, &attributes))
+    {
+        reason = lastErrorText();
+        return Outcome::unreadable;
+    }
+
+    if ((attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0
+        || isReservedDeviceName (file) || fullPath.startsWith ("\\\\.\\"))
+    {
+        reason = "it is not a regular file";
+        return Outcome::notAFile;
+    }
+
+    if (seam != nullptr)
+        seam->beforeOpen (file);
+
+    // Others may go on reading, writing or renaming it; what was opened is
+    // checked again below, in case the name leads elsewhere by now.
+    const FileHandle h (::CreateFileW (fullPath.toWideCharPointer(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+
+    if (h.handle == INVALID_HANDLE_VALUE)
+    {
+        reason = lastErrorText();
+        return Outcome::unreadable;
+    }
+
+    if (::GetFileType (h.handle) != FILE_TYPE_DISK)
+    {
+        reason = "it is not a regular file";
+        return Outcome::notAFile;
+    }
+
+    LARGE_INTEGER fileSize {};
+
+    if (! ::GetFileSizeEx (h.handle, &fileSize))
+    {
+        reason = lastErrorText();
+        return Outcome::unreadable;
+    }
+
+    const int64_t length = static_cast<int64_t> (fileSize.QuadPart);
+   #else
     const auto fullPath = file.getFullPathName();
     struct stat info {};
 
@@ -135,6 +230,7 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
         return Outcome::notAFile;
 
     const int64_t length = static_cast<int64_t> (info.st_size);
+   #endif
 
     if (length > maxFileSize)
         return Outcome::tooLarge;
@@ -153,6 +249,16 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
 
     while (got < length)
     {
+       #if JUCE_WINDOWS
+        DWORD n = 0;
+        const auto wanted = static_cast<DWORD> (std::min<int64_t> (length - got, 1 << 20));
+
+        if (! ::ReadFile (h.handle, dest + got, wanted, &n, nullptr))
+        {
+            reason = lastErrorText();
+            break;
+        }
+       #else
         const auto n = ::read (d.fd, dest + got, static_cast<size_t> (length - got));
 
         if (n < 0 && errno == EINTR)
@@ -163,6 +269,7 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
             reason = std::strerror (errno);
             break;
         }
+       #endif
 
         if (n == 0)
         {

@@ -1,6 +1,6 @@
 #include "transfer/AlsaSequencerOutput.h"
 
-#if JUCE_ALSA
+#if JUCE_LINUX && JUCE_ALSA
 
 #include <alsa/asoundlib.h>
 

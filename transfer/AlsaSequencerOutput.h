@@ -2,7 +2,7 @@
 
 #include "transfer/MidiDeviceLayer.h"
 
-#if JUCE_ALSA
+#if JUCE_LINUX && JUCE_ALSA
 
 #include <memory>
 

@@ -216,7 +216,7 @@ void BasicSysexProtocolClass::run()
                 break;
 
             fail (result == InterfaceBaseClass::txGone ? outputGoneText
-                : result == InterfaceBaseClass::txBusy ? stalledText
+                : result == InterfaceBaseClass::txBusy || result == InterfaceBaseClass::txStalled ? stalledText
                 : result == InterfaceBaseClass::txLost ? lostText
                                                        : noOutputText);
             return;

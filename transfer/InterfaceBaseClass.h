@@ -25,8 +25,10 @@ public:
         txBusy     = -2,    ///< the receiver cannot take it now (its buffer is full): nothing
                             ///< was sent, and the same message may be tried again shortly
         txGone     = -3,    ///< the output's device has gone: nothing was sent, and nothing will be
-        txLost     = -4     ///< the receiver refused it, and with that dropped messages it had
+        txLost     = -4,    ///< the receiver refused it, and with that dropped messages it had
                             ///< taken before: what was sent cannot be counted on
+        txStalled  = -5     ///< the device began to take the message and did not finish in
+                            ///< time; it was cut off there
     };
 
     InterfaceBaseClass() = default;

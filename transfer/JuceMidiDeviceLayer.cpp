@@ -2,6 +2,8 @@
 
 #include "transfer/AlsaAnnounceWatcher.h"
 #include "transfer/AlsaSequencerOutput.h"
+#include "transfer/WinMmDeviceWatcher.h"
+#include "transfer/WinMmMidiOutput.h"
 
 #include <algorithm>
 
@@ -46,7 +48,7 @@ JuceMidiDeviceLayer::JuceMidiDeviceLayer() = default;
 
 JuceMidiDeviceLayer::~JuceMidiDeviceLayer()
 {
-    std::unique_ptr<AlsaAnnounceWatcher> stopping;
+    std::unique_ptr<MidiDeviceWatcher> stopping;
 
     {
         const std::lock_guard<std::mutex> lock (listenerLock);
@@ -66,8 +68,10 @@ juce::Array<juce::MidiDeviceInfo> JuceMidiDeviceLayer::getInputs()
 
 std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openOutput (const juce::String& identifier)
 {
-   #if JUCE_ALSA
+   #if JUCE_LINUX && JUCE_ALSA
     return AlsaSequencerOutput::open (identifier);
+   #elif JUCE_WINDOWS
+    return WinMmMidiOutput::open (identifier);
    #else
     if (auto device = juce::MidiOutput::openDevice (identifier))
         return std::make_unique<JuceOutput> (std::move (device));
@@ -95,15 +99,15 @@ void JuceMidiDeviceLayer::addListener (Listener* listener)
 
     listeners.push_back (listener);
 
-   #if JUCE_LINUX
+   #if JUCE_LINUX || JUCE_WINDOWS
     if (watcher == nullptr)
-        watcher = std::make_unique<AlsaAnnounceWatcher> ([this] { notifyListeners(); });
+        watcher = std::make_unique<MidiDeviceWatcher> ([this] { notifyListeners(); });
    #endif
 }
 
 void JuceMidiDeviceLayer::removeListener (Listener* listener)
 {
-    std::unique_ptr<AlsaAnnounceWatcher> stopping;
+    std::unique_ptr<MidiDeviceWatcher> stopping;
 
     {
         // Once the listener is out of the list under the lock, no call of it runs.

@@ -5,14 +5,22 @@
 #include <mutex>
 #include <vector>
 
-class AlsaAnnounceWatcher;
+#if JUCE_WINDOWS
+ class WinMmDeviceWatcher;
+ using MidiDeviceWatcher = WinMmDeviceWatcher;
+#else
+ class AlsaAnnounceWatcher;
+ using MidiDeviceWatcher = AlsaAnnounceWatcher;
+#endif
 
 /**
     The MIDI devices of the system: listed and inputs opened through JUCE's
-    MidiOutput and MidiInput. On Linux an output is an AlsaSequencerOutput, so
-    that every send's result is seen, and the sequencer's announcements tell the
-    listeners of devices that come and go. Elsewhere outputs are JUCE's, whose
-    sends report nothing, and no change is reported.
+    MidiOutput and MidiInput. Outputs are the project's own, so that every
+    send's result is seen: an AlsaSequencerOutput on Linux, a WinMmMidiOutput
+    on Windows. Devices that come and go are reported to the listeners: on
+    Linux from the sequencer's announcements, on Windows by reading WinMM's
+    list twice a second. Elsewhere outputs are JUCE's, whose sends report
+    nothing, and no change is reported.
 
     Where the system offers no MIDI (on Linux: no ALSA sequencer), the lists are
     empty and every open gives nullptr. The watcher's thread runs only while a
@@ -39,7 +47,7 @@ private:
 
     std::mutex listenerLock;                    // guards listeners and watcher; held while they are called
     std::vector<Listener*> listeners;           // not owned
-    std::unique_ptr<AlsaAnnounceWatcher> watcher;
+    std::unique_ptr<MidiDeviceWatcher> watcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceMidiDeviceLayer)
 };

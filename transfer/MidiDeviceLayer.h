@@ -21,7 +21,8 @@ public:
         sent,   ///< the whole message went to the device
         busy,   ///< the receiver cannot take it now (its buffer is full): nothing was sent
         gone,   ///< the device has gone: nothing was sent, and nothing will be
-        lost    ///< the receiver refused it, and in doing so drops what it had taken before
+        lost,   ///< the receiver refused it, and in doing so drops what it had taken before
+        stalled ///< the device took part of it and then no more for too long: the rest was dropped
     };
 
     /** An open output; deleting it closes the device. */

@@ -277,6 +277,7 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
         case MidiDeviceLayer::SendResult::busy:  return txBusy;
         case MidiDeviceLayer::SendResult::gone:  return txGone;
         case MidiDeviceLayer::SendResult::lost:  return txLost;
+        case MidiDeviceLayer::SendResult::stalled: return txStalled;
     }
 
     return txGone;

@@ -1,0 +1,2 @@
+# The Windows installer, made with NSIS (makensis) from the program that
+# veltrava_windows_program set up.

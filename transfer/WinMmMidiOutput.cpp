@@ -1,0 +1,190 @@
+#include "transfer/WinMmMidiOutput.h"
+
+#if JUCE_WINDOWS
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+    HMIDIOUT toHandle (void* h)    { return static_cast<HMIDIOUT> (h); }
+
+    MidiDeviceLayer::SendResult resultOf (MMRESULT r)
+    {
+        // "Not ready": the driver's buffers are full, and nothing was taken.
+        return r == MIDIERR_NOTREADY ? MidiDeviceLayer::SendResult::busy
+                                     : MidiDeviceLayer::SendResult::gone;
+    }
+
+}
+
+std::unique_ptr<WinMmMidiOutput> WinMmMidiOutput::open (const juce::String& identifier)
+{
+    // JUCE lists WinMM's outputs in WinMM's order, so the position in its list is
+    // the device id. An identifier it does not list is no output: nothing falls
+    // back to another device (JUCE's own output would pick a software synth).
+    const auto devices = juce::MidiOutput::getAvailableDevices();
+    int id = -1;
+
+    for (int i = 0; i < devices.size(); ++i)
+        if (devices.getReference (i).identifier == identifier)
+            id = i;
+
+    if (id < 0)
+        return nullptr;
+
+    // Manual reset: the event stays set until the next send clears it.
+    const auto event = ::CreateEventW (nullptr, TRUE, FALSE, nullptr);
+
+    if (event == nullptr)
+        return nullptr;
+
+    // A device that was just opened by another program is busy for a moment.
+    HMIDIOUT h = nullptr;
+    MMRESULT r = MMSYSERR_ERROR;
+
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        r = ::midiOutOpen (&h, static_cast<UINT> (id), reinterpret_cast<DWORD_PTR> (event), 0, CALLBACK_EVENT);
+
+        if (r != MMSYSERR_ALLOCATED)
+            break;
+
+        ::Sleep (100);
+    }
+
+    if (r != MMSYSERR_NOERROR)
+    {
+        ::CloseHandle (event);
+        return nullptr;
+    }
+
+    // The list may have changed since it was read: the device at id must still
+    // be the one with this identifier.
+    const auto after = juce::MidiOutput::getAvailableDevices();
+
+    if (id >= after.size() || after.getReference (id).identifier != identifier)
+    {
+        ::midiOutClose (h);
+        ::CloseHandle (event);
+        return nullptr;
+    }
+
+    return std::unique_ptr<WinMmMidiOutput> (new WinMmMidiOutput (h, event));
+}
+
+WinMmMidiOutput::WinMmMidiOutput (void* h, void* e)
+    : handle (h), doneEvent (e), header (std::make_unique<MIDIHDR>())
+{
+}
+
+WinMmMidiOutput::~WinMmMidiOutput()
+{
+    // Every send waits for its buffer or takes it back, so normally none is with
+    // WinMM here; the reset covers a driver that kept one regardless.
+    if (wedged)
+        ::midiOutReset (toHandle (handle));
+
+    ::midiOutClose (toHandle (handle));
+    ::CloseHandle (static_cast<HANDLE> (doneEvent));
+}
+
+MidiDeviceLayer::SendResult WinMmMidiOutput::sendMessageNow (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+
+    if (wedged)
+        return MidiDeviceLayer::SendResult::gone;
+
+    if (size <= 0)
+        return MidiDeviceLayer::SendResult::sent;
+
+    if (message.isSysEx() || size > 3)
+        return sendLong (data, size);
+
+    DWORD packed = 0;
+
+    for (int i = 0; i < size; ++i)
+        packed |= static_cast<DWORD> (data[i]) << (8 * i);
+
+    const auto r = ::midiOutShortMsg (toHandle (handle), packed);
+    return r == MMSYSERR_NOERROR ? MidiDeviceLayer::SendResult::sent : resultOf (r);
+}
+
+MidiDeviceLayer::SendResult WinMmMidiOutput::sendLong (const juce::uint8* data, int size)
+{
+    using Clock = std::chrono::steady_clock;
+
+    // Both stay with WinMM until the buffer is done, so they live as long as
+    // this output.
+    buffer.assign (data, data + size);
+
+    auto& h = *header;
+    h = {};
+    h.lpData = buffer.data();
+    h.dwBufferLength = h.dwBytesRecorded = static_cast<DWORD> (size);
+
+    auto r = ::midiOutPrepareHeader (toHandle (handle), &h, sizeof (h));
+
+    if (r != MMSYSERR_NOERROR)
+        return resultOf (r);
+
+    ::ResetEvent (static_cast<HANDLE> (doneEvent));
+    r = ::midiOutLongMsg (toHandle (handle), &h, sizeof (h));
+
+    if (r != MMSYSERR_NOERROR)
+    {
+        ::midiOutUnprepareHeader (toHandle (handle), &h, sizeof (h));
+        return resultOf (r);
+    }
+
+    // A MIDI cable carries 3125 bytes a second; a USB device is faster.
+    const auto deadline = Clock::now() + std::chrono::milliseconds (doneLimitMs + size * 10 / 31);
+    const volatile DWORD& flags = h.dwFlags;
+    bool done = (flags & MHDR_DONE) != 0;
+
+    while (! done)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+
+        if (left <= 0)
+            break;
+
+        // The event wakes the wait when a buffer is done; the flag says whether
+        // it was this one. The wait is short in case a driver sets no event.
+        ::WaitForSingleObject (static_cast<HANDLE> (doneEvent), static_cast<DWORD> (std::min<long long> (left, 10)));
+        ::ResetEvent (static_cast<HANDLE> (doneEvent));
+        done = (flags & MHDR_DONE) != 0;
+    }
+
+    if (! done)
+    {
+        // Takes the buffer back (WinMM marks it done); the device got part of it.
+        ::midiOutReset (toHandle (handle));
+
+        for (int i = 0; i < 100 && (flags & MHDR_DONE) == 0; ++i)
+            ::Sleep (10);
+    }
+
+    bool released = false;
+
+    for (int i = 0; i < 100 && ! released; ++i)
+    {
+        released = ::midiOutUnprepareHeader (toHandle (handle), &h, sizeof (h)) != MIDIERR_STILLPLAYING;
+
+        if (! released)
+            ::Sleep (10);
+    }
+
+    // A driver that keeps a buffer even after a reset gets no more of them.
+    if (! released)
+        wedged = true;
+
+    return done ? MidiDeviceLayer::SendResult::sent : MidiDeviceLayer::SendResult::stalled;
+}
+
+#endif

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "transfer/MidiDeviceLayer.h"
+
+#if JUCE_WINDOWS
+
+#include <memory>
+#include <vector>
+
+/**
+    An output on Windows' MIDI service (WinMM) that reports what became of every
+    send, and never waits without bound.
+
+    A System Exclusive message goes as one buffer (midiOutLongMsg), a short
+    message as one midiOutShortMsg. Every call's result is checked: "not ready"
+    is busy, and any other error gone (a device that was unplugged answers so).
+    A buffer the device does not finish within doneLimitMs (plus the time the
+    bytes take on a MIDI cable) is taken back with midiOutReset and reported as
+    stalled; the wait is for the event that WinMM sets when a buffer is done.
+
+    Opened and deleted on the message thread; sendMessageNow is called on one
+    other thread at a time, never during the deletion (the transport's lock).
+*/
+class WinMmMidiOutput : public MidiDeviceLayer::Output
+{
+public:
+    /** The longest wait, beyond the message's time on a MIDI cable, for the
+        device to finish one buffer. */
+    static constexpr int doneLimitMs = 2000;
+
+    /** Opens the output that JUCE lists with this identifier; nullptr when
+        there is none, or it cannot be opened. */
+    static std::unique_ptr<WinMmMidiOutput> open (const juce::String& identifier);
+
+    ~WinMmMidiOutput() override;
+
+    MidiDeviceLayer::SendResult sendMessageNow (const juce::MidiMessage& message) override;
+
+private:
+    WinMmMidiOutput (void* handle, void* doneEvent);
+
+    MidiDeviceLayer::SendResult sendLong (const juce::uint8* data, int size);
+
+    void* const handle;                         // HMIDIOUT, owned; closed by the destructor
+    void* const doneEvent;                      // HANDLE, owned; WinMM sets it when a buffer is done
+    std::vector<char> buffer;                   // the message being sent; WinMM reads it until it is done
+    std::unique_ptr<struct midihdr_tag> header; // its MIDIHDR, WinMM's until the buffer is done
+    bool wedged = false;                        // a buffer the driver never gave back: no more sends
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WinMmMidiOutput)
+};
+
+#endif
