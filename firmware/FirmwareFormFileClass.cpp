@@ -149,14 +149,19 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
 
     // The type first, by name: opening a device can already act on it (a
     // serial port's modem lines, for one), so only a regular file is opened.
+    if (isReservedDeviceName (file) || fullPath.startsWith ("\\\\.\\"))
+    {
+        reason = "it is not a regular file";
+        return Outcome::notAFile;
+    }
+
     if (! ::GetFileAttributesExW (fullPath.toWideCharPointer(), GetFileExInfoStandard, &attributes))
     {
         reason = lastErrorText();
         return Outcome::unreadable;
     }
 
-    if ((attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0
-        || isReservedDeviceName (file) || fullPath.startsWith ("\\\\.\\"))
+    if ((attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
     {
         reason = "it is not a regular file";
         return Outcome::notAFile;

@@ -4,8 +4,10 @@
 #   wine-run.sh PREFIX PROGRAM [ARGS...]
 #
 # The prefix is made on first use, without the Mono and Gecko installers that
-# Wine would otherwise offer. Wine's own messages are silenced (WINEDEBUG), and
-# the program's exit status is passed on.
+# Wine would otherwise offer, and with its windows left unmanaged: on a display
+# without a window manager (Xvfb) Wine otherwise waits 5 s for one each time a
+# window is hidden or destroyed. Wine's own messages are silenced (WINEDEBUG),
+# and the program's exit status is passed on.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: wine-run.sh PREFIX PROGRAM [ARGS...]" >&2; exit 2; }
 mkdir -p "$1"
@@ -13,7 +15,17 @@ export WINEPREFIX="$(cd "$1" && pwd)"
 shift
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/.veltrava-ready" ]; then
     /usr/bin/wine wineboot -i >/dev/null 2>&1 || true
+    /usr/bin/wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    touch "$WINEPREFIX/.veltrava-ready"
+fi
+# Wine's server and its background programs (services, the desktop) outlive
+# the program and would hold on to its output: whoever reads that (ctest) would
+# wait for them. So they are started here, detached from it, when none run;
+# the server stays for 10 s after its last program (not 3), so that a run of
+# many short programs does not start them again each time.
+if /usr/bin/wineserver -p10 </dev/null >/dev/null 2>&1; then
+    /usr/bin/wine wineboot </dev/null >/dev/null 2>&1 || true
 fi
 exec /usr/bin/wine "$@"

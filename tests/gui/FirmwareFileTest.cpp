@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <functional>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#if JUCE_LINUX
+ #include <sys/inotify.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -153,6 +156,8 @@ TEST_F (FirmwareFile, FilesThatCannotBeReadWholeNeverBecomeTheImage)
     }
 }
 
+// Named pipes, device nodes and the kernel's report of every open are Linux's.
+#if JUCE_LINUX
 TEST_F (FirmwareFile, OnlyARegularFileIsEverOpened)
 {
     const auto fifo = folder.child ("pipe.syx");
@@ -225,6 +230,8 @@ TEST_F (FirmwareFile, WhatThePathLeadsToWhenOpenedIsCheckedAgain)
         f.deleteFile();
     }
 }
+
+#endif
 
 TEST_F (FirmwareFile, DeletingThroughTheBaseFreesTheBytes)
 {

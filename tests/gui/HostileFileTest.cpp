@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <unistd.h>
 
 namespace CF = ComponentFinder;
 
@@ -150,9 +149,9 @@ TEST_F (HostileFiles, AFileThatChangesBeforeTheReadNeverGivesMoreThanWasRead)
         const char* boxTitleEnd;                            // nullptr: the file is loaded, no box
         Bytes loaded;                                       // the image's bytes when loaded
     } cases[] = {
-        { "shrinks.syx", [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 5); },
+        { "shrinks.syx", [] (const juce::File& f) { TempFolder::setLength (f, 5); },
                          " could not be read", {} },
-        { "emptied.syx", [] (const juce::File& f) { ::truncate (f.getFullPathName().toRawUTF8(), 0); },
+        { "emptied.syx", [] (const juce::File& f) { TempFolder::setLength (f, 0); },
                          " could not be read", {} },
         { "grows.syx",   [] (const juce::File& f) { f.appendData ("\xF0\x01\xF7", 3); }, nullptr, valid },
     };

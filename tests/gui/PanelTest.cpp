@@ -83,7 +83,10 @@ TEST_F (Panel, StartsWaitingForAnOutput)
     EXPECT_EQ (helpButton->findColour (juce::TextButton::buttonColourId), juce::Colour (0xffeff2f3));
     EXPECT_EQ (bar->findColour (juce::ProgressBar::backgroundColourId), juce::Colours::white);
 
+    // The selection's change message comes a hop or two later; how many
+    // messages the queue delivers in one go differs between systems.
     transport().setEnabled (false);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return fromTransport.count >= 1; }));
     ASSERT_TRUE (MessageLoop::flush());
     EXPECT_EQ (fromTransport.count, 1) << "one change message for the initial selection";
     EXPECT_TRUE (transport().isEnabled());

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
-#include <unistd.h>
 #include <vector>
 
 /**
@@ -44,9 +42,16 @@ public:
     juce::File sparse (const juce::String& name, int64_t length) const
     {
         auto f = child (name);
-        EXPECT_TRUE (f.create().wasOk());
-        EXPECT_EQ (::truncate (f.getFullPathName().toRawUTF8(), static_cast<off_t> (length)), 0);
+        EXPECT_TRUE (setLength (f, length)) << f.getFullPathName();
         return f;
+    }
+
+    /** Cuts a file to this length, or makes it longer with zeros (which take
+        no room on disk where the file system allows). */
+    static bool setLength (const juce::File& f, int64_t length)
+    {
+        juce::FileOutputStream out (f);
+        return out.openedOk() && out.setPosition (length) && out.truncate().wasOk();
     }
 
 private:

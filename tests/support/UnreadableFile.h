@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 /**
     Files that exist but can never become an image, each with what the loader
@@ -29,10 +32,27 @@ struct UnreadableFile
         const char* const cannotRead = " could not be read";
         const char* const tooLarge = " is too large";
 
+        const auto sparseCases = std::vector<UnreadableFile> {
+            { "sparse, 3 GiB",      [] (const TempFolder& t) { return t.sparse ("huge.syx", int64_t (3) << 30); },
+                                    Outcome::tooLarge, tooLarge, nullptr },
+            { "sparse, one byte over the limit",
+                                    [] (const TempFolder& t) { return t.sparse ("over.syx", FirmwareFormFileClass::maxFileSize + 1); },
+                                    Outcome::tooLarge, tooLarge, nullptr },
+        };
+
+       #if JUCE_WINDOWS
+        // Names that Windows keeps for devices, in any folder and with any extension.
+        std::vector<UnreadableFile> cases {
+            { "NUL with an extension",  [] (const TempFolder& t) { return t.child ("nul.syx"); },
+                                        Outcome::notAFile, cannotRead, nullptr },
+            { "a serial port's name",   [] (const TempFolder& t) { return t.child ("COM1.syx"); },
+                                        Outcome::notAFile, cannotRead, nullptr },
+        };
+       #else
         // A file of sysfs: a regular file whose size (a page) is more than a read yields.
         const juce::File shortReading ("/sys/kernel/mm/transparent_hugepage/enabled");
 
-        return {
+        std::vector<UnreadableFile> cases {
             { "a named pipe",       [] (const TempFolder& t)
                                     {
                                         auto f = t.child ("pipe.syx");
@@ -55,11 +75,10 @@ struct UnreadableFile
             { "reads shorter than its size", [shortReading] (const TempFolder&) { return shortReading; },
                                     Outcome::unreadable, cannotRead,
                                     shortReading.existsAsFile() ? nullptr : "no sysfs here" },
-            { "sparse, 3 GiB",      [] (const TempFolder& t) { return t.sparse ("huge.syx", int64_t (3) << 30); },
-                                    Outcome::tooLarge, tooLarge, nullptr },
-            { "sparse, one byte over the limit",
-                                    [] (const TempFolder& t) { return t.sparse ("over.syx", FirmwareFormFileClass::maxFileSize + 1); },
-                                    Outcome::tooLarge, tooLarge, nullptr },
         };
+       #endif
+
+        cases.insert (cases.end(), sparseCases.begin(), sparseCases.end());
+        return cases;
     }
 };
