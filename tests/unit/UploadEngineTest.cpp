@@ -455,6 +455,7 @@ TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)
                                                                         (double) BasicSysexProtocolClass::stallLimitMs },
         { "output closed",     InterfaceBaseClass::txNoOutput, 1,       BasicSysexProtocolClass::noOutputText,   0.0 },
         { "receiver lost data", InterfaceBaseClass::txLost,    1,       BasicSysexProtocolClass::lostText,       0.0 },
+        { "device stopped mid-message", InterfaceBaseClass::txStalled, 1, BasicSysexProtocolClass::stalledText,  0.0 },
     };
 
     for (auto& c : cases)
