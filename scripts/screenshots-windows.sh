@@ -7,8 +7,8 @@
 #   scripts/screenshots-windows.sh [OUTPUT-FOLDER]      (default: docs)
 #
 # Writes windows-main-window.png and windows-help-window.png. Wine runs with a
-# prefix of its own, build/windows/screenshot-prefix (made on first use, about
-# 10 s), and everything started in it is ended afterwards.
+# fresh prefix, build/windows/screenshot-prefix (about 10 s to make, 700 MB),
+# removed afterwards with everything that ran in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +24,7 @@ if [ -z "${VELTRAVA_SCREENSHOT_INNER:-}" ]; then
     # Everything below runs on a display of its own, in the Wine prefix.
     export VELTRAVA_SCREENSHOT_INNER=1
     exec xvfb-run -a -s "-screen 0 1024x768x24" \
-        bash tests/windows/wine_session.sh "$build/screenshot-prefix" "$0" "$out"
+        bash tests/windows/wine_session.sh --fresh "$build/screenshot-prefix" "$0" "$out"
 fi
 
 tmp="$(mktemp -d)"
