@@ -16,7 +16,8 @@ fresh=0
 [ $# -ge 2 ] || { echo "usage: wine_session.sh [--fresh] PREFIX COMMAND [ARGS...]" >&2; exit 2; }
 
 mkdir -p "$1"
-export WINEPREFIX="$(cd "$1" && pwd)"
+WINEPREFIX="$(cd "$1" && pwd)"
+export WINEPREFIX
 shift
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -39,16 +40,20 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     start=$SECONDS
     # The registry reaches system.reg when the wineserver saves it: at the
     # latest when the session ends.
-    /usr/bin/wine wineboot -i > /dev/null 2>&1 && [ -d "$WINEPREFIX/drive_c/windows/system32" ] \
-        || { echo "FAIL: wineboot made no prefix in $WINEPREFIX"; exit 1; }
-    # Xvfb has no window manager. Wine would wait for one for 2 s whenever it
-    # hides a window it leaves to the manager, so that closing the updater
-    # (its window and the four edges of its shadow) took 10 s: it manages
-    # its windows itself instead.
-    /usr/bin/wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1 \
-        || { echo "FAIL: could not set up Wine's X11 driver"; exit 1; }
+    /usr/bin/wine wineboot -i > /dev/null 2>&1
+    if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+        echo "FAIL: wineboot made no prefix in $WINEPREFIX"
+        exit 1
+    fi
     echo "Wine prefix made in $((SECONDS - start)) s: $WINEPREFIX"
 fi
+
+# Xvfb has no window manager. Wine would wait for one for 2 s whenever it
+# hides a window it leaves to the manager, so that closing the updater (its
+# window and the four edges of its shadow) took 10 s: Wine manages its
+# windows itself instead. This also starts the wineserver for COMMAND.
+/usr/bin/wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1 \
+    || { echo "FAIL: could not set up Wine's X11 driver"; exit 1; }
 
 "$@"
 status=$?
