@@ -55,8 +55,8 @@ install(FILES "${_veltrava_manpage_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man
 
 set(CPACK_PACKAGE_NAME "${VELTRAVA_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "Veltrava updater developers")
-set(CPACK_PACKAGE_CONTACT "Veltrava updater developers <updater@veltrava.invalid>")
+set(CPACK_PACKAGE_VENDOR "${VELTRAVA_PUBLISHER}")
+set(CPACK_PACKAGE_CONTACT "${VELTRAVA_PUBLISHER} <updater@veltrava.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "firmware updater for the Veltrava delay pedal")
 set(CPACK_PACKAGE_DESCRIPTION
 "Installs new firmware on the Veltrava delay pedal. Started in its update

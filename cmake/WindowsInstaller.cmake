@@ -12,8 +12,6 @@
 
 find_program(VELTRAVA_MAKENSIS makensis REQUIRED)
 
-set(VELTRAVA_PUBLISHER "Veltrava updater developers")
-
 # The names that Windows users see, from the desktop entry.
 set(_veltrava_desktop "${CMAKE_CURRENT_SOURCE_DIR}/resources/desktop/veltrava-updater.desktop")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_veltrava_desktop}")

@@ -34,6 +34,8 @@ echo "== Windows build (MinGW-w64), tests under Wine"
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
 "${xvfb[@]}" ctest --preset windows
+# The tests' Wine server lingers for a few seconds after its last program.
+WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k 2>/dev/null || true
 stage_done "Windows build and tests"
 
 echo "== Release build"

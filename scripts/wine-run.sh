@@ -14,7 +14,7 @@ mkdir -p "$1"
 export WINEPREFIX="$(cd "$1" && pwd)"
 shift
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
 if [ ! -f "$WINEPREFIX/.veltrava-ready" ]; then
     /usr/bin/wine wineboot -i >/dev/null 2>&1 || true
     /usr/bin/wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

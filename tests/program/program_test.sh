@@ -100,8 +100,12 @@ case "$case_name" in
         # No MIDI outputs here: the warning box (no title) comes up and the program stays.
         deadline=$((SECONDS + 20)); box=""
         while [ $SECONDS -lt $deadline ] && [ -z "$box" ]; do
+            # Under Wine, the four strips of a window's shadow are nameless
+            # windows too, 12 pixels across.
             for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-                [ -z "$(xdotool getwindowname "$w")" ] && box=$w
+                [ -z "$(xdotool getwindowname "$w")" ] || continue
+                eval "$(geometry "$w" 2>/dev/null)" || continue
+                [ "$WIDTH" -gt 12 ] && [ "$HEIGHT" -gt 12 ] && box=$w
             done
             [ -z "$box" ] && sleep 0.1
         done
