@@ -147,7 +147,7 @@ END {
         for (i = 1; i < n; i++) bound += pause_of(msg[i])
         printf "%s: smallest gap %.3f ms, before message %d (its bound: %d ms less %s ms)\n", label, min_gap, min_at, min_bound, tol
         printf "%s: %d of %d gaps under their bound less the tolerance; %d of them after a late arrival (the span from an earlier message meets the sum of the pauses), %d not\n", label, short, n - 1, late, failed
-        printf "%s: first to last arrival %.1f ms; lower bound from the pauses %d ms; ratio %.4f\n", label, span, bound, bound > 0 ? span / bound : 0
+        printf "%s: first to last arrival %.1f ms; lower bound from the pauses %d ms; ratio %.4f\n", label, span, bound, (bound > 0 ? span / bound : 0)
         result = result sprintf(" min_gap_ms=%.3f min_gap_bound_ms=%d short_gaps=%d late_compensated=%d too_short=%d span_ms=%.1f bound_ms=%d ratio=%.4f first_at=%.6f last_at=%.6f", min_gap, min_bound, short, late, failed, span, bound, bound > 0 ? span / bound : 0, at[1], at[n])
         if (failed) bad = 1
     }

@@ -8,6 +8,7 @@ run_case() {
     case "$1" in
         autoupdate-builtin|file-output2|damaged-file|port-gone|disconnected-pick|amidi-anchor) ;;
         plugged-pick|newcomer-before|idle-gone|device-bench|stall-short|stall-long) ;;
+        wine-autoupdate|wine-file) ;;
         *) fail "unknown case '$1'" ;;
     esac
     start_x
@@ -411,4 +412,78 @@ case_stall_long() { stall_for 300; }
 # The device layer's figures on this sequencer (not judged beyond running).
 case_device_bench() {
     /mnt/in/sequencer_bench 20 | sed 's/^/FACT bench /' || fail "the benchmark failed"
+}
+
+#------------------------------------------------------------------------------
+# The Windows program under Wine, on the same sequencer, then the Linux program
+# in the same boot, for comparison. Each run lies between two marks.
+#
+# Wine's ALSA driver lists first the ports of applications (without the
+# sequencer's "port" type), then those of devices, each in client order: with
+# aseqdump running, Wine's output 1 is aseqdump's own port, and Midi Through
+# comes after it. So the first run (Wine's session cold, its midi trace on)
+# takes output 1 as the program's default and shows the list; the measured
+# run (warm, no trace) names Midi Through by its number in that list, so that
+# both recorders see it as they see the Linux program.
+#
+# Wine's exit status is not the program's: Wine's MIDI thread may fault while
+# the process ends (139) after everything went out. It is noted, not judged;
+# that the program ended is judged by its process and its window going.
+
+windows_bin=/tmp/Veltrava.exe
+linux_bin=/mnt/in/Veltrava
+
+# run_to_end LABEL MARK ARGS...: the program with ARGS until it ends by itself
+# (at most 120 s), then the mark. Notes LABEL_start, LABEL_exit, LABEL_status.
+run_to_end() {
+    local label="$1" after="$2" t0
+    shift 2
+    t0=$(now_cs)
+    start_program "$@"
+    fact "${label}_start" "$(uptime_s)"
+    wait_program_exit 120 || fail "$label: the program did not end within 120 s"
+    fact "${label}_exit" "$program_exit_uptime"
+    fact "${label}_status" "$program_status"
+    fact "${label}_run_cs" $(( $(now_cs) - t0 ))
+    [ -z "$(find_window "$main_title")" ] || fail "$label: the program's window is still shown after its process ended"
+    mark "$after" || fail "$label: the recorders did not see the mark after it"
+}
+
+# windows_then_linux WINDOWS-ARGS -- LINUX-ARGS: the first run (output 1, to
+# mark 02), the measured run on Midi Through (to 03), the Linux program (to 04).
+windows_then_linux() {
+    local windows_args=() through
+    while [ "$1" != -- ]; do windows_args+=("$1"); shift; done
+    shift
+    program_runner=wine program_bin=$windows_bin
+    wineserver -p || fail "wineserver did not start"
+    WINEDEBUG=-all,trace+midi
+    run_to_end windows_first 02 "${windows_args[@]}"
+    WINEDEBUG=-all
+    wine_outputs /tmp/rec/program.log | while read -r n name; do fact wine_output "$((n + 1))" "$name"; done
+    through=$(wine_outputs /tmp/rec/program.log | awk '$2 == "Midi" && $3 == "Through" { print $1 + 1; exit }')
+    [ -n "$through" ] || fail "Wine does not list Midi Through"
+    fact wine_midi_through "$through"
+    # (--file takes the rest of the command line: --outputid goes before it.)
+    run_to_end windows 03 "${windows_args[0]}" --outputid "$through" "${windows_args[@]:1}"
+    wine_stop
+    program_runner="" program_bin=$linux_bin
+    run_to_end linux 04 "$@"
+}
+
+# --autoupdate: the built-in image at full speed.
+case_wine_autoupdate() {
+    wine_setup
+    start_recorders
+    record_outputs
+    windows_then_linux --autoupdate -- --autoupdate
+}
+
+# --autoupdate --file: the test's image at the normal pace; the Windows program
+# gets the file by its Windows name.
+case_wine_file() {
+    wine_setup
+    start_recorders
+    record_outputs
+    windows_then_linux --autoupdate --file 'Z:\mnt\in\pattern.syx' -- --autoupdate --file /mnt/in/pattern.syx
 }
