@@ -6,7 +6,8 @@
 #             in upper-case hex (the expected messages)
 #   amidi     `amidi -d -T monotonic` output: "SECONDS.NANOSECONDS) HEX" lines;
 #             each message takes the time stamp of the line holding its F0
-#   aseqdump  `aseqdump` output: one "System exclusive" event a line
+#   aseqdump  `aseqdump` output: one "System exclusive" event a line; a
+#             message must arrive whole, as one event
 #
 # For amidi and aseqdump:
 #   -v label=TEXT       name printed in front of each line
@@ -27,14 +28,14 @@ BEGIN {
     # delay. Such a short gap is accepted when the span from one of the WINDOW
     # messages before it is at least the sum of their pauses less the tolerance.
     window = 4
-    n = 0; active = 0; finished = 0; inmsg = 0; stray = 0; broken = 0
+    n = 0; active = 0; finished = 0; inmsg = 0; stray = 0; broken = 0; pieces = 0
 }
 
 function emit(m, ts,    code) {
     if (kind == "od") { print m; return }
     if (length(m) == 10 && substr(m, 1, 6) == "F07D7F") {
         code = substr(m, 7, 2)
-        if (code == from && !finished) { active = 1; n = 0; stray = 0; broken = 0 }
+        if (code == from && !finished) { active = 1; n = 0; stray = 0; broken = 0; pieces = 0 }
         else if (code == to && active) { active = 0; finished = 1 }
         return
     }
@@ -70,8 +71,11 @@ kind == "amidi" && /^[0-9]+\.[0-9]+\) / {
 }
 
 kind == "aseqdump" && /System exclusive/ {
-    s = $0; sub(/^.*System exclusive */, "", s); gsub(/[ \t]/, "", s)
-    feed(toupper(s), 0)
+    s = $0; sub(/^.*System exclusive */, "", s); gsub(/[ \t]/, "", s); s = toupper(s)
+    # The last event ended inside a message, and this one goes on with it: the
+    # message came in pieces. (A new F0 there means it was cut off instead.)
+    if (inmsg && active && substr(s, 1, 2) != "F0") pieces++
+    feed(s, 0)
     next
 }
 
@@ -102,6 +106,7 @@ END {
     printf "%s: %d messages received (%d bytes; sizes %s)", label, n, total_bytes, sizes()
     if (prefix) printf ", the first %d of %d expected\n", n, ne; else printf ", %d expected\n", ne
     if (stray || broken) { printf "%s: %d bytes outside messages, %d messages cut off\n", label, stray, broken; bad = 1 }
+    if (pieces) { printf "%s: %d messages arrived in more than one event\n", label, pieces; bad = 1 }
 
     mismatch = 0
     for (i = 1; i <= n && i <= ne; i++) if (msg[i] != want[i]) { mismatch = i; break }
@@ -112,7 +117,8 @@ END {
         printf "%s: wrong number of messages\n", label
         bad = 1
     } else if (n > 0) {
-        printf "%s: every message whole and unchanged, in order\n", label
+        if (pieces) printf "%s: every message unchanged, in order, once its pieces are joined\n", label
+        else printf "%s: every message whole and unchanged, in order%s\n", label, (kind == "aseqdump" ? ", each one event" : "")
     }
 
     result = sprintf("RESULT %s messages=%d bytes=%d", label, n, total_bytes)

@@ -243,14 +243,16 @@ case "$case_name" in
         else
             expect="$work/pattern.hex" pace=normal
         fi
-        echo "outputs as Wine lists them: $(awk '$1 == "FACT" && $2 == "wine_output" { $1 = $2 = ""; sub(/^ +/, ""); printf "%s%s", sep, $0; sep = "; " }' "$work/out/guest.log")"
+        [ "$case_name" = wine-file ] \
+            || echo "outputs as Wine lists them: $(awk '$1 == "FACT" && $2 == "wine_output" { $1 = $2 = ""; sub(/^ +/, ""); printf "%s%s", sep, $0; sep = "; " }' "$work/out/guest.log")"
         echo "Wine: prefix and program in place in $(fact wine_setup_cs) cs; the session ended $(fact wine_stopped_cs) cs after wineserver -k"
         # The first run: output 1, which is aseqdump's own port under Wine;
-        # nothing passes Midi Through, so amidi sees nothing.
+        # nothing passes Midi Through, so amidi sees nothing. The measured
+        # run: output 2, Midi Through, as the Linux program's output 1.
         check_recording "Windows(output 1)" aseqdump "$out/aseqdump.log" 01 02 "$expect"
         check_recording "Windows(output 1),amidi" amidi "$out/amidi.log" 01 02 -
-        echo "Windows program, first run (Wine cold, trace on): ran $(fact windows_first_run_cs) cs to its end; Wine exit status $(fact windows_first_status) (not judged)"
-        # The measured run: Midi Through, as the Linux program.
+        awk -v s="$(fact windows_first_start)" -v m="$(fact windows_first_message)" -v e="$(fact windows_first_exit)" -v st="$(fact windows_first_status)" \
+            'BEGIN { printf "Windows program, first run (Wine cold): first message %s s after the start (polled: to 0.1 s and more); ended %.2f s after the start; Wine exit status %s (not judged)\n", m == "" ? "?" : sprintf("%.1f", m - s), e - s, st }' 
         check_recording "Windows(aseqdump)" aseqdump "$out/aseqdump.log" 02 03 "$expect"
         check_recording Windows amidi "$out/amidi.log" 02 03 "$expect" -v pace=$pace
         awk -f "$here/recording.awk" -v kind=amidi -v label="Windows,exact" -v from=02 -v to=03 \
@@ -263,8 +265,8 @@ case "$case_name" in
             printf "Windows program, measured run (Wine warm): first message %.2f s after the start; exit %.0f ms after the last message (exit time read to 10 ms); Wine exit status %s (not judged)\n", f - s, (e - l) * 1000, st
             exit !(e >= l - 0.01 && e - l <= 10) }' \
             || fail "the Windows program did not end within 10 s after the last message arrived"
-        # The Linux program in the same boot, for comparison; the same run is
-        # judged by autoupdate-builtin.
+        # The Linux program in the same boot, for comparison; not judged here
+        # (autoupdate-builtin and file-output2 judge it).
         for tol_ms in "$tol" 0; do
             awk -f "$here/recording.awk" -v kind=amidi -v label="Linux$([ "$tol_ms" = 0 ] && echo ,exact)" -v from=03 -v to=04 \
                 -v expect="$expect" -v pace=$pace -v tol="$tol_ms" "$out/amidi.log" > "$work/linux-$tol_ms.txt"

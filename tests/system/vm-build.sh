@@ -32,7 +32,7 @@
 #   rootfs/opt/wine-prefix.tar
 #                 the guest's writable copy of the prefix, mostly symbolic links
 #                 into it (the guest's root is read-only; guest/lib.sh,
-#                 wine_prefix)
+#                 wine_setup)
 #
 # Needs root (debootstrap, chroot), network access to the configured Debian
 # mirror only, and the packages that scripts/install-deps.sh installs.

@@ -420,11 +420,11 @@ case_device_bench() {
 #
 # Wine's ALSA driver lists first the ports of applications (without the
 # sequencer's "port" type), then those of devices, each in client order: with
-# aseqdump running, Wine's output 1 is aseqdump's own port, and Midi Through
-# comes after it. So the first run (Wine's session cold, its midi trace on)
-# takes output 1 as the program's default and shows the list; the measured
-# run (warm, no trace) names Midi Through by its number in that list, so that
-# both recorders see it as they see the Linux program.
+# aseqdump running, Wine's output 1 is aseqdump's own port, and output 2 is
+# Midi Through. So the first run (Wine's session cold) sends to output 1, the
+# program's default, where aseqdump alone sees it; the measured run (warm)
+# sends to output 2, where both recorders see it as they see the Linux
+# program's output 1.
 #
 # Wine's exit status is not the program's: Wine's MIDI thread may fault while
 # the process ends (139) after everything went out. It is noted, not judged;
@@ -435,12 +435,19 @@ linux_bin=/mnt/in/Veltrava
 
 # run_to_end LABEL MARK ARGS...: the program with ARGS until it ends by itself
 # (at most 120 s), then the mark. Notes LABEL_start, LABEL_exit, LABEL_status.
+sysex_count_above() { [ "$(count_sysex /tmp/rec/aseqdump.log)" -gt "$1" ]; }
 run_to_end() {
-    local label="$1" after="$2" t0
+    local label="$1" after="$2" t0 before
     shift 2
     t0=$(now_cs)
+    before=$(count_sysex /tmp/rec/aseqdump.log)
     start_program "$@"
     fact "${label}_start" "$(uptime_s)"
+    # Wine's cold start: aseqdump, which has no time stamps, is polled until
+    # the first message, not during the transfer.
+    if [ "$label" = windows_first ] && wait_until 120 sysex_count_above "$before"; then
+        fact "${label}_message" "$(uptime_s)"
+    fi
     wait_program_exit 120 || fail "$label: the program did not end within 120 s"
     fact "${label}_exit" "$program_exit_uptime"
     fact "${label}_status" "$program_status"
@@ -449,41 +456,42 @@ run_to_end() {
     mark "$after" || fail "$label: the recorders did not see the mark after it"
 }
 
-# windows_then_linux WINDOWS-ARGS -- LINUX-ARGS: the first run (output 1, to
-# mark 02), the measured run on Midi Through (to 03), the Linux program (to 04).
+# windows_then_linux TRACE WINDOWS-ARGS... -- LINUX-ARGS...: the first run (to
+# mark 02; with TRACE "trace", Wine's midi trace shows the outputs it lists),
+# the measured run (to 03), the Linux program (to 04). The ARGS follow
+# --autoupdate [--outputid 2]: --file takes the rest of the command line.
 windows_then_linux() {
-    local windows_args=() through
+    local trace="$1" windows_args=()
+    shift
     while [ "$1" != -- ]; do windows_args+=("$1"); shift; done
     shift
     program_runner=wine program_bin=$windows_bin
     wineserver -p || fail "wineserver did not start"
-    WINEDEBUG=-all,trace+midi
-    run_to_end windows_first 02 "${windows_args[@]}"
+    # (The trace reads 3 bytes before the end of each SysEx buffer: with it,
+    # Wine 8 faults on a message shorter than 3 bytes and never finishes it.)
+    [ "$trace" = trace ] && WINEDEBUG=-all,trace+midi
+    run_to_end windows_first 02 --autoupdate "${windows_args[@]}"
     WINEDEBUG=-all
     wine_outputs /tmp/rec/program.log | while read -r n name; do fact wine_output "$((n + 1))" "$name"; done
-    through=$(wine_outputs /tmp/rec/program.log | awk '$2 == "Midi" && $3 == "Through" { print $1 + 1; exit }')
-    [ -n "$through" ] || fail "Wine does not list Midi Through"
-    fact wine_midi_through "$through"
-    # (--file takes the rest of the command line: --outputid goes before it.)
-    run_to_end windows 03 "${windows_args[0]}" --outputid "$through" "${windows_args[@]:1}"
+    run_to_end windows 03 --autoupdate --outputid 2 "${windows_args[@]}"
     wine_stop
     program_runner="" program_bin=$linux_bin
-    run_to_end linux 04 "$@"
+    run_to_end linux 04 --autoupdate "$@"
 }
 
-# --autoupdate: the built-in image at full speed.
+# The built-in image at full speed.
 case_wine_autoupdate() {
     wine_setup
     start_recorders
     record_outputs
-    windows_then_linux --autoupdate -- --autoupdate
+    windows_then_linux trace --
 }
 
-# --autoupdate --file: the test's image at the normal pace; the Windows program
-# gets the file by its Windows name.
+# The test's image from a file at the normal pace; the Windows program gets
+# it by its Windows name.
 case_wine_file() {
     wine_setup
     start_recorders
     record_outputs
-    windows_then_linux --autoupdate --file 'Z:\mnt\in\pattern.syx' -- --autoupdate --file /mnt/in/pattern.syx
+    windows_then_linux - --file 'Z:\mnt\in\pattern.syx' -- --file /mnt/in/pattern.syx
 }

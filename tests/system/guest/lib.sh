@@ -176,9 +176,10 @@ wait_status() {
 #
 # Wine writes into its prefix, and the root is read-only: each run unpacks the
 # copy that vm-build.sh made of the prefix in /opt/wine-prefix, mostly
-# symbolic links into it, into the tmpfs. The program goes there too: Wine
-# loads its sections (aligned to 512 bytes in the file, not to pages) as zeros
-# from the work folder's uncached 9p mount, and it faults at its entry point.
+# symbolic links into it, into the tmpfs. The program goes there too: started
+# from the work folder's uncached 9p mount, it faults at its entry point, where
+# a pointer in its .rdata reads as 0 (Wine's own DLLs, page-aligned in their
+# files and on the cached root, load fine).
 wine_setup() {
     local t0
     t0=$(now_cs)
