@@ -184,7 +184,7 @@ build_wine_layer() {
     after=$(du -sm "$root" | cut -f1)
     echo "$((SECONDS - t0))" > "$vmdir/wine-seconds"
     echo "$wine_recipe" > "$vmdir/wine-recipe"
-    echo "VM: Wine layer built in $((SECONDS - t0)) s (root file system $before MB -> $after MB; prefix $(du -sm "$root$wine_prefix" | cut -f1) MB, not counting its hard links)"
+    echo "VM: Wine layer built in $((SECONDS - t0)) s (root file system $before MB -> $after MB, the prefix's own files $(find "$root$wine_prefix" -type f -links 1 -print0 | du -cm --files0-from=- | tail -n 1 | cut -f1) MB)"
 }
 
 wine_state() {

@@ -433,9 +433,10 @@ case_device_bench() {
 windows_bin=/tmp/Veltrava.exe
 linux_bin=/mnt/in/Veltrava
 
+sysex_count_above() { [ "$(count_sysex /tmp/rec/aseqdump.log)" -gt "$1" ]; }
+
 # run_to_end LABEL MARK ARGS...: the program with ARGS until it ends by itself
 # (at most 120 s), then the mark. Notes LABEL_start, LABEL_exit, LABEL_status.
-sysex_count_above() { [ "$(count_sysex /tmp/rec/aseqdump.log)" -gt "$1" ]; }
 run_to_end() {
     local label="$1" after="$2" t0 before
     shift 2
