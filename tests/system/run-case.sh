@@ -251,8 +251,13 @@ case "$case_name" in
         # run: output 2, Midi Through, as the Linux program's output 1.
         check_recording "Windows(output 1)" aseqdump "$out/aseqdump.log" 01 02 "$expect"
         check_recording "Windows(output 1),amidi" amidi "$out/amidi.log" 01 02 -
-        awk -v s="$(fact windows_first_start)" -v m="$(fact windows_first_message)" -v e="$(fact windows_first_exit)" -v st="$(fact windows_first_status)" \
-            'BEGIN { printf "Windows program, first run (Wine cold): first message %s s after the start (polled: to 0.1 s and more); ended %.2f s after the start; Wine exit status %s (not judged)\n", m == "" ? "?" : sprintf("%.1f", m - s), e - s, st }' 
+        awk -v s="$(fact windows_first_start)" -v m="$(fact windows_first_message)" -v w="$(fact windows_first_window)" \
+            -v e="$(fact windows_first_exit)" -v st="$(fact windows_first_status)" 'BEGIN {
+            printf "Windows program, first run (Wine cold), after its start: first message %s s, main window seen %s (both polled, to 0.1 s and more), end %.2f s; Wine exit status %s (not judged)\n",
+                   m == "" ? "?" : sprintf("%.1f", m - s), w == "" ? "never" : sprintf("%.1f s", w - s), e - s, st }'
+        # The built-in image takes long enough to see the window while it goes.
+        [ "$case_name" = wine-file ] || [ -n "$(fact windows_first_window)" ] \
+            || fail "the Windows program's main window was not seen while it ran"
         check_recording "Windows(aseqdump)" aseqdump "$out/aseqdump.log" 02 03 "$expect"
         check_recording Windows amidi "$out/amidi.log" 02 03 "$expect" -v pace=$pace
         awk -f "$here/recording.awk" -v kind=amidi -v label="Windows,exact" -v from=02 -v to=03 \

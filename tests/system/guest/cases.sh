@@ -434,6 +434,9 @@ windows_bin=/tmp/Veltrava.exe
 linux_bin=/mnt/in/Veltrava
 
 sysex_count_above() { [ "$(count_sysex /tmp/rec/aseqdump.log)" -gt "$1" ]; }
+main_window_or_end() { window_shown "$main_title" || program_ended; }
+# Any window so named, shown or not.
+main_window_exists() { [ -n "$(xdotool search --name "$main_title" 2>/dev/null | head -n 1)" ]; }
 
 # run_to_end LABEL MARK ARGS...: the program with ARGS until it ends by itself
 # (at most 120 s), then the mark. Notes LABEL_start, LABEL_exit, LABEL_status.
@@ -445,15 +448,18 @@ run_to_end() {
     start_program "$@"
     fact "${label}_start" "$(uptime_s)"
     # Wine's cold start: aseqdump, which has no time stamps, is polled until
-    # the first message, not during the transfer.
-    if [ "$label" = windows_first ] && wait_until 120 sysex_count_above "$before"; then
-        fact "${label}_message" "$(uptime_s)"
+    # the first message, then for the main window, which must go with the
+    # process. (The measured run is left alone: xdotool is slow here.)
+    if [ "$label" = windows_first ]; then
+        wait_until 120 sysex_count_above "$before" && fact "${label}_message" "$(uptime_s)"
+        wait_until 60 main_window_or_end
+        window_shown "$main_title" && fact "${label}_window" "$(uptime_s)"
     fi
     wait_program_exit 120 || fail "$label: the program did not end within 120 s"
     fact "${label}_exit" "$program_exit_uptime"
     fact "${label}_status" "$program_status"
     fact "${label}_run_cs" $(( $(now_cs) - t0 ))
-    [ -z "$(find_window "$main_title")" ] || fail "$label: the program's window is still shown after its process ended"
+    ! main_window_exists || fail "$label: the program's window is still there after its process ended"
     mark "$after" || fail "$label: the recorders did not see the mark after it"
 }
 
