@@ -123,7 +123,7 @@ END {
 
     result = sprintf("RESULT %s messages=%d bytes=%d", label, n, total_bytes)
     if (pace != "" && n > 1) {
-        min_gap = 1e9; short = 0; late = 0; failed = 0
+        min_gap = 1e9; short = 0; late = 0; unjudged = 0; failed = 0
         for (i = 2; i <= n; i++) {
             p = pause_of(msg[i - 1])
             g = (at[i] - at[i - 1]) * 1000
@@ -136,7 +136,7 @@ END {
             # emulation. That one gap is reported, not judged.
             if (i == 2) {
                 printf "%s: first gap %.3f ms (its bound: %d ms less %s ms) not judged: nothing before message 1 tells a late first arrival from a short pause\n", label, g, p, tol
-                late++
+                unjudged++
                 continue
             }
             ok = 0; sum = p
@@ -145,6 +145,16 @@ END {
                 if ((at[i] - at[j]) * 1000 >= sum - tol) { ok = 1; break }
             }
             if (ok) { late++; continue }
+            # The gap before message 3 has message 1 alone to be measured
+            # from, and message 1 may have been late itself: when messages 1
+            # and 2 both came late (the Windows program's first two sends under
+            # Wine take milliseconds more than the next ones; once, the Linux
+            # program's too), nothing tells that from a short pause either.
+            if (i == 3) {
+                printf "%s: second gap %.3f ms (its bound: %d ms less %s ms) not judged: measured from message 1 it is %.3f ms, but message 1 may have been late itself\n", label, g, p, tol, (at[3] - at[1]) * 1000
+                unjudged++
+                continue
+            }
             failed++
             if (failed <= 5) printf "%s: message %d arrived %.3f ms after message %d, whose pause is %d ms (tolerance %s ms)\n", label, i, g, i - 1, p, tol
         }
@@ -152,9 +162,9 @@ END {
         bound = 0
         for (i = 1; i < n; i++) bound += pause_of(msg[i])
         printf "%s: smallest gap %.3f ms, before message %d (its bound: %d ms less %s ms)\n", label, min_gap, min_at, min_bound, tol
-        printf "%s: %d of %d gaps under their bound less the tolerance; %d of them after a late arrival (the span from an earlier message meets the sum of the pauses), %d not\n", label, short, n - 1, late, failed
+        printf "%s: %d of %d gaps under their bound less the tolerance; %d of them after a late arrival (the span from an earlier message meets the sum of the pauses), %d not judged (the first two), %d not\n", label, short, n - 1, late, unjudged, failed
         printf "%s: first to last arrival %.1f ms; lower bound from the pauses %d ms; ratio %.4f\n", label, span, bound, (bound > 0 ? span / bound : 0)
-        result = result sprintf(" min_gap_ms=%.3f min_gap_bound_ms=%d short_gaps=%d late_compensated=%d too_short=%d span_ms=%.1f bound_ms=%d ratio=%.4f first_at=%.6f last_at=%.6f", min_gap, min_bound, short, late, failed, span, bound, bound > 0 ? span / bound : 0, at[1], at[n])
+        result = result sprintf(" min_gap_ms=%.3f min_gap_bound_ms=%d short_gaps=%d late_compensated=%d unjudged=%d too_short=%d span_ms=%.1f bound_ms=%d ratio=%.4f first_at=%.6f last_at=%.6f", min_gap, min_bound, short, late, unjudged, failed, span, bound, bound > 0 ? span / bound : 0, at[1], at[n])
         if (failed) bad = 1
     }
     print result
