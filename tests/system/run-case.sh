@@ -34,6 +34,7 @@ for f in vmlinuz initrd.gz rootfs/bin/bash; do
     [ -e "$vmdir/$f" ] || { echo "FAIL: no VM in $vmdir (the system.vm test builds it)"; exit 1; }
 done
 [ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
+[ -f "$program2" ] || { echo "FAIL: no program at $program2"; exit 1; }
 
 [ -n "$work" ] && [ "$work" != / ] || exit 2
 rm -rf "$work"
