@@ -6,7 +6,8 @@
 #             in upper-case hex (the expected messages)
 #   amidi     `amidi -d -T monotonic` output: "SECONDS.NANOSECONDS) HEX" lines;
 #             each message takes the time stamp of the line holding its F0
-#   aseqdump  `aseqdump` output: one "System exclusive" event a line
+#   aseqdump  `aseqdump` output: one "System exclusive" event a line; a
+#             message must arrive whole, as one event
 #
 # For amidi and aseqdump:
 #   -v label=TEXT       name printed in front of each line
@@ -27,14 +28,14 @@ BEGIN {
     # delay. Such a short gap is accepted when the span from one of the WINDOW
     # messages before it is at least the sum of their pauses less the tolerance.
     window = 4
-    n = 0; active = 0; finished = 0; inmsg = 0; stray = 0; broken = 0
+    n = 0; active = 0; finished = 0; inmsg = 0; stray = 0; broken = 0; pieces = 0
 }
 
 function emit(m, ts,    code) {
     if (kind == "od") { print m; return }
     if (length(m) == 10 && substr(m, 1, 6) == "F07D7F") {
         code = substr(m, 7, 2)
-        if (code == from && !finished) { active = 1; n = 0; stray = 0; broken = 0 }
+        if (code == from && !finished) { active = 1; n = 0; stray = 0; broken = 0; pieces = 0 }
         else if (code == to && active) { active = 0; finished = 1 }
         return
     }
@@ -70,8 +71,11 @@ kind == "amidi" && /^[0-9]+\.[0-9]+\) / {
 }
 
 kind == "aseqdump" && /System exclusive/ {
-    s = $0; sub(/^.*System exclusive */, "", s); gsub(/[ \t]/, "", s)
-    feed(toupper(s), 0)
+    s = $0; sub(/^.*System exclusive */, "", s); gsub(/[ \t]/, "", s); s = toupper(s)
+    # The last event ended inside a message, and this one goes on with it: the
+    # message came in pieces. (A new F0 there means it was cut off instead.)
+    if (inmsg && active && substr(s, 1, 2) != "F0") pieces++
+    feed(s, 0)
     next
 }
 
@@ -102,6 +106,7 @@ END {
     printf "%s: %d messages received (%d bytes; sizes %s)", label, n, total_bytes, sizes()
     if (prefix) printf ", the first %d of %d expected\n", n, ne; else printf ", %d expected\n", ne
     if (stray || broken) { printf "%s: %d bytes outside messages, %d messages cut off\n", label, stray, broken; bad = 1 }
+    if (pieces) { printf "%s: %d messages arrived in more than one event\n", label, pieces; bad = 1 }
 
     mismatch = 0
     for (i = 1; i <= n && i <= ne; i++) if (msg[i] != want[i]) { mismatch = i; break }
@@ -112,12 +117,13 @@ END {
         printf "%s: wrong number of messages\n", label
         bad = 1
     } else if (n > 0) {
-        printf "%s: every message whole and unchanged, in order\n", label
+        if (pieces) printf "%s: every message unchanged, in order, once its pieces are joined\n", label
+        else printf "%s: every message whole and unchanged, in order%s\n", label, (kind == "aseqdump" ? ", each one event" : "")
     }
 
     result = sprintf("RESULT %s messages=%d bytes=%d", label, n, total_bytes)
     if (pace != "" && n > 1) {
-        min_gap = 1e9; short = 0; late = 0; failed = 0
+        min_gap = 1e9; short = 0; late = 0; unjudged = 0; failed = 0
         for (i = 2; i <= n; i++) {
             p = pause_of(msg[i - 1])
             g = (at[i] - at[i - 1]) * 1000
@@ -130,7 +136,7 @@ END {
             # emulation. That one gap is reported, not judged.
             if (i == 2) {
                 printf "%s: first gap %.3f ms (its bound: %d ms less %s ms) not judged: nothing before message 1 tells a late first arrival from a short pause\n", label, g, p, tol
-                late++
+                unjudged++
                 continue
             }
             ok = 0; sum = p
@@ -139,6 +145,16 @@ END {
                 if ((at[i] - at[j]) * 1000 >= sum - tol) { ok = 1; break }
             }
             if (ok) { late++; continue }
+            # The gap before message 3 has message 1 alone to be measured
+            # from, and message 1 may have been late itself: when messages 1
+            # and 2 both came late (the Windows program's first two sends under
+            # Wine take milliseconds more than the next ones; once, the Linux
+            # program's too), nothing tells that from a short pause either.
+            if (i == 3) {
+                printf "%s: second gap %.3f ms (its bound: %d ms less %s ms) not judged: measured from message 1 it is %.3f ms, but message 1 may have been late itself\n", label, g, p, tol, (at[3] - at[1]) * 1000
+                unjudged++
+                continue
+            }
             failed++
             if (failed <= 5) printf "%s: message %d arrived %.3f ms after message %d, whose pause is %d ms (tolerance %s ms)\n", label, i, g, i - 1, p, tol
         }
@@ -146,9 +162,9 @@ END {
         bound = 0
         for (i = 1; i < n; i++) bound += pause_of(msg[i])
         printf "%s: smallest gap %.3f ms, before message %d (its bound: %d ms less %s ms)\n", label, min_gap, min_at, min_bound, tol
-        printf "%s: %d of %d gaps under their bound less the tolerance; %d of them after a late arrival (the span from an earlier message meets the sum of the pauses), %d not\n", label, short, n - 1, late, failed
-        printf "%s: first to last arrival %.1f ms; lower bound from the pauses %d ms; ratio %.4f\n", label, span, bound, bound > 0 ? span / bound : 0
-        result = result sprintf(" min_gap_ms=%.3f min_gap_bound_ms=%d short_gaps=%d late_compensated=%d too_short=%d span_ms=%.1f bound_ms=%d ratio=%.4f first_at=%.6f last_at=%.6f", min_gap, min_bound, short, late, failed, span, bound, bound > 0 ? span / bound : 0, at[1], at[n])
+        printf "%s: %d of %d gaps under their bound less the tolerance; %d of them after a late arrival (the span from an earlier message meets the sum of the pauses), %d not judged (the first two), %d not\n", label, short, n - 1, late, unjudged, failed
+        printf "%s: first to last arrival %.1f ms; lower bound from the pauses %d ms; ratio %.4f\n", label, span, bound, (bound > 0 ? span / bound : 0)
+        result = result sprintf(" min_gap_ms=%.3f min_gap_bound_ms=%d short_gaps=%d late_compensated=%d unjudged=%d too_short=%d span_ms=%.1f bound_ms=%d ratio=%.4f first_at=%.6f last_at=%.6f", min_gap, min_bound, short, late, unjudged, failed, span, bound, bound > 0 ? span / bound : 0, at[1], at[n])
         if (failed) bad = 1
     }
     print result

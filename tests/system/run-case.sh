@@ -3,14 +3,16 @@
 # updater, the images and the guest scripts in a shared work folder, answers
 # the guest's OCR requests while it runs, then checks what the recorders got.
 #
-#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PICK_HOOK_PROGRAM [SEQUENCER_BENCH]
+#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PROGRAM2 [SEQUENCER_BENCH]
 #
-# PICK_HOOK_PROGRAM is the updater with a hook that picks "(Disconnected)" on
-# SIGUSR1 (PickHook.cpp).
+# PROGRAM2 is the updater with a hook that picks "(Disconnected)" on SIGUSR1
+# (PickHook.cpp), or for the wine-* cases the Windows program (Veltrava.exe),
+# which they run under Wine next to PROGRAM.
 #
 # Cases: autoupdate-builtin file-output2 damaged-file port-gone
 #        disconnected-pick amidi-anchor plugged-pick newcomer-before
 #        idle-gone device-bench stall-short stall-long
+#        wine-autoupdate wine-file
 set -uo pipefail
 
 case_name="$1"
@@ -18,7 +20,7 @@ vmdir="$2"
 work="$3"
 program="$4"
 builtin_image="$5"
-pick_hook_program="$6"
+program2="$6"
 sequencer_bench="${7:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 case_start=$(date +%s.%N)
@@ -32,13 +34,17 @@ for f in vmlinuz initrd.gz rootfs/bin/bash; do
     [ -e "$vmdir/$f" ] || { echo "FAIL: no VM in $vmdir (the system.vm test builds it)"; exit 1; }
 done
 [ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
+[ -f "$program2" ] || { echo "FAIL: no program at $program2"; exit 1; }
 
 [ -n "$work" ] && [ "$work" != / ] || exit 2
 rm -rf "$work"
 mkdir -p "$work"/{guest,in,out,ocr}
 cp "$here"/guest/{boot.sh,lib.sh,cases.sh} "$here"/../support/window_helpers.sh "$work/guest/"
 cp "$program" "$work/in/Veltrava"
-cp "$pick_hook_program" "$work/in/veltrava_pick_hook"
+case "$case_name" in
+    wine-*) cp "$program2" "$work/in/Veltrava.exe" ;;
+    *) cp "$program2" "$work/in/veltrava_pick_hook" ;;
+esac
 cp "$builtin_image" "$work/in/builtin.syx"
 [ -z "$sequencer_bench" ] || cp "$sequencer_bench" "$work/in/sequencer_bench"
 
@@ -69,9 +75,12 @@ to_messages "$work/in/pattern.syx" > "$work/pattern.hex"
 
 #------------------------------------------------------------------------------
 # Boot. The guest powers itself off; the time-out only catches a hung VM.
-# Serial console to a file, no network, software emulation.
+# Serial console to a file, no network, software emulation. SMAP is off: with
+# it, the guest kernel faults when Wine returns from a system call under TCG
+# (Wine's processes die with status 137). Every case runs on the same CPU, so
+# that the Linux and the Windows program's figures compare.
 qemu_start=$(date +%s.%N)
-timeout 420 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max \
+timeout 420 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max,smap=off \
     -display none -monitor none -serial "file:$work/console.log" -nic none -no-reboot \
     -kernel "$vmdir/vmlinuz" -initrd "$vmdir/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1 veltrava_case=$case_name" \
@@ -228,6 +237,48 @@ case "$case_name" in
             awk -v p="$prog_ratio" -v a="$anchor_ratio" 'BEGIN { exit !(p != "" && a != "" && p <= a) }' \
                 || fail "round $round: the program's ratio $prog_ratio is worse than amidi's $anchor_ratio"
         done
+        ;;
+    wine-autoupdate|wine-file)
+        if [ "$case_name" = wine-autoupdate ]; then
+            expect="$work/builtin.hex" pace=full
+        else
+            expect="$work/pattern.hex" pace=normal
+        fi
+        [ "$case_name" = wine-file ] \
+            || echo "outputs as Wine lists them: $(awk '$1 == "FACT" && $2 == "wine_output" { $1 = $2 = ""; sub(/^ +/, ""); printf "%s%s", sep, $0; sep = "; " }' "$work/out/guest.log")"
+        echo "Wine: prefix and program in place in $(fact wine_setup_cs) cs; the session ended $(fact wine_stopped_cs) cs after wineserver -k"
+        # The first run: output 1, which is aseqdump's own port under Wine;
+        # nothing passes Midi Through, so amidi sees nothing. The measured
+        # run: output 2, Midi Through, as the Linux program's output 1.
+        check_recording "Windows(output 1)" aseqdump "$out/aseqdump.log" 01 02 "$expect"
+        check_recording "Windows(output 1),amidi" amidi "$out/amidi.log" 01 02 -
+        awk -v s="$(fact windows_first_start)" -v m="$(fact windows_first_message)" -v w="$(fact windows_first_window)" \
+            -v e="$(fact windows_first_exit)" -v st="$(fact windows_first_status)" 'BEGIN {
+            printf "Windows program, first run (Wine cold), after its start: first message %s s, main window seen %s (both polled, to 0.1 s and more), end %.2f s; Wine exit status %s (not judged)\n",
+                   m == "" ? "?" : sprintf("%.1f", m - s), w == "" ? "never" : sprintf("%.1f s", w - s), e - s, st }'
+        # The built-in image takes long enough to see the window while it goes.
+        [ "$case_name" = wine-file ] || [ -n "$(fact windows_first_window)" ] \
+            || fail "the Windows program's main window was not seen while it ran"
+        check_recording "Windows(aseqdump)" aseqdump "$out/aseqdump.log" 02 03 "$expect"
+        check_recording Windows amidi "$out/amidi.log" 02 03 "$expect" -v pace=$pace
+        awk -f "$here/recording.awk" -v kind=amidi -v label="Windows,exact" -v from=02 -v to=03 \
+            -v expect="$expect" -v pace=$pace -v tol=0 "$out/amidi.log" | grep 'gaps under' || true
+        # It ends after the last message, within a bound (its process: the
+        # exit status is Wine's).
+        awk -v s="$(fact windows_start)" -v e="$(fact windows_exit)" -v f="$(result Windows first_at)" \
+            -v l="$(result Windows last_at)" -v st="$(fact windows_status)" 'BEGIN {
+            if (s == "" || e == "" || f == "" || l == "") { print "Windows program: no start, exit or arrival time"; exit 1 }
+            printf "Windows program, measured run (Wine warm): first message %.2f s after the start; exit %.0f ms after the last message (exit time read to 10 ms); Wine exit status %s (not judged)\n", f - s, (e - l) * 1000, st
+            exit !(e >= l - 0.01 && e - l <= 10) }' \
+            || fail "the Windows program did not end within 10 s after the last message arrived"
+        # The Linux program in the same boot, for comparison; not judged here
+        # (autoupdate-builtin and file-output2 judge it).
+        for tol_ms in "$tol" 0; do
+            awk -f "$here/recording.awk" -v kind=amidi -v label="Linux$([ "$tol_ms" = 0 ] && echo ,exact)" -v from=03 -v to=04 \
+                -v expect="$expect" -v pace=$pace -v tol="$tol_ms" "$out/amidi.log" > "$work/linux-$tol_ms.txt"
+            if [ "$tol_ms" = 0 ]; then grep 'gaps under' "$work/linux-$tol_ms.txt"; else grep -v '^RESULT' "$work/linux-$tol_ms.txt"; fi
+        done
+        echo "Linux program: first message $(awk -v s="$(fact linux_start)" '/^RESULT/ { for (i = 1; i <= NF; i++) if ($i ~ /^first_at=/) { split($i, kv, "="); printf "%.2f", kv[2] - s } }' "$work/linux-$tol.txt") s after the start; exit status $(fact linux_status)"
         ;;
     *)
         fail "unknown case $case_name"

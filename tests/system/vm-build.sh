@@ -2,7 +2,11 @@
 # Builds the virtual machine that the system tests boot, or reuses the one
 # already in VMDIR when it was built from the same recipe.
 #
-#   vm-build.sh VMDIR
+#   vm-build.sh VMDIR [--wine]
+#
+# --wine adds Wine (Debian's wine and wine64) to the root file system, as a
+# layer of its own: a VM built before without it gets it on top, with no new
+# debootstrap.
 #
 # VMDIR gets:
 #   vmlinuz       Debian 12's own kernel (the package that linux-image-amd64
@@ -17,12 +21,30 @@
 #                 change rebuilds everything
 #   initrd-recipe what the initramfs was built from; a change rebuilds only it
 #   build-seconds how long the last full build took
+#   wine-recipe   (--wine) what the Wine layer was built from; a change rebuilds
+#                 everything, as packages that the layer no longer wants would
+#                 stay installed otherwise
+#   wine-seconds  how long the Wine layer took
+#   rootfs/opt/wine-prefix
+#                 the Wine prefix, made once here (wineboot takes 10 s and more
+#                 under emulation); the prefix's copies of Wine's own DLLs are
+#                 hard links to the installed ones
+#   rootfs/opt/wine-prefix.tar
+#                 the guest's writable copy of the prefix, mostly symbolic links
+#                 into it (the guest's root is read-only; guest/lib.sh,
+#                 wine_setup)
 #
 # Needs root (debootstrap, chroot), network access to the configured Debian
 # mirror only, and the packages that scripts/install-deps.sh installs.
 set -euo pipefail
 
-[ -n "${1:-}" ] || { echo "usage: vm-build.sh VMDIR" >&2; exit 2; }
+[ -n "${1:-}" ] || { echo "usage: vm-build.sh VMDIR [--wine]" >&2; exit 2; }
+want_wine=0
+case "${2:-}" in
+    "") ;;
+    --wine) want_wine=1 ;;
+    *) echo "usage: vm-build.sh VMDIR [--wine]" >&2; exit 2 ;;
+esac
 mkdir -p "$1"
 vmdir="$(cd "$1" && pwd)"
 [ "$vmdir" != / ] || exit 2
@@ -52,6 +74,14 @@ base_steps=1
 base_recipe="$(echo "$base_steps ${guest_packages[*]} ${initramfs_modules[*]}" | sha256sum | cut -c1-16)"
 initrd_recipe="$( { echo "$base_recipe"; cat "$here/guest/initramfs-init"; } | sha256sum | cut -c1-16)"
 
+# The Wine layer: the packages (no recommends: the program needs no sound
+# server, OpenGL, printing or extra fonts) and the prefix.
+wine_packages=(wine wine64)
+wine_prefix=/opt/wine-prefix
+# Bump when the steps of the Wine layer change.
+wine_steps=2
+wine_recipe="$(echo "$base_recipe $wine_steps ${wine_packages[*]} $wine_prefix" | sha256sum | cut -c1-16)"
+
 # The initramfs: static busybox, the modules, and /init.
 build_initramfs() {
     local busybox_bin tmp
@@ -73,22 +103,118 @@ build_initramfs() {
     echo "$initrd_recipe" > "$vmdir/initrd-recipe"
 }
 
+need_root() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "VM: building the VM needs root (debootstrap, chroot)" >&2
+        exit 1
+    fi
+}
+
+# While the Wine layer installs, the root file system has the host's /proc
+# mounted: it goes again on every exit.
+chroot_proc=""
+release_proc() {
+    if [ -n "$chroot_proc" ] && mountpoint -q "$chroot_proc"; then
+        umount "$chroot_proc"
+    fi
+    chroot_proc=""
+}
+trap release_proc EXIT
+
+# The Wine layer, on top of the root file system ROOT.
+build_wine_layer() {
+    local root="$1" t0=$SECONDS before after tool
+    for tool in chroot hardlink du; do
+        command -v "$tool" >/dev/null || { echo "VM: $tool is missing" >&2; exit 1; }
+    done
+    rm -f "$vmdir/wine-recipe"
+    ! mountpoint -q "$root/proc" || umount "$root/proc"
+    before=$(du -sm "$root" | cut -f1)
+    echo "VM: adding Wine (${wine_packages[*]})"
+
+    # apt-get in the chroot: with the host's name servers (the root file
+    # system's copy dates from debootstrap), no services started.
+    cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+    printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
+    chmod 755 "$root/usr/sbin/policy-rc.d"
+    chroot_proc="$root/proc"
+    mount -t proc proc "$chroot_proc"
+    {
+        chroot "$root" apt-get update -q \
+        && DEBIAN_FRONTEND=noninteractive chroot "$root" apt-get install -y -q --no-install-recommends "${wine_packages[@]}" \
+        && chroot "$root" apt-get clean
+    } > "$vmdir/wine-apt.log" 2>&1 \
+        || { tail -n 20 "$vmdir/wine-apt.log" >&2; echo "VM: installing Wine failed (log: $vmdir/wine-apt.log)" >&2; exit 1; }
+    rm -f "$root/usr/sbin/policy-rc.d"
+    echo "VM: Wine installed ($((SECONDS - t0)) s, $(grep -c '^Setting up ' "$vmdir/wine-apt.log") packages)"
+
+    # The prefix, for root (the guest runs everything as root). Without Mono
+    # and Gecko, which wineboot would offer to download. Two settings for a
+    # display with no window manager and no GPU, each worth seconds under
+    # emulation: windows not managed (Wine waits 2 s for a window manager to
+    # take each window that shows or hides), and Direct3D without OpenGL (the
+    # program's DXGI calls would have wined3d try llvmpipe for 10 s and more).
+    rm -rf "${root:?}$wine_prefix"
+    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root USER=root \
+        WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        sh -ec 'wine wineboot -i
+                wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f
+                wine reg add "HKCU\\Software\\Wine\\Direct3D" /v renderer /d no3d /f
+                wineserver -w' > "$vmdir/wine-prefix.log" 2>&1 \
+        || { tail -n 20 "$vmdir/wine-prefix.log" >&2; echo "VM: making the Wine prefix failed (log: $vmdir/wine-prefix.log)" >&2; exit 1; }
+    release_proc
+    rm -rf "$root"/tmp/.wine-* "$root"/tmp/wine-*
+    [ -f "$root$wine_prefix/system.reg" ] || { echo "VM: wineboot made no prefix in $wine_prefix" >&2; exit 1; }
+    rm -f "$root$wine_prefix/wineserver"    # the last session's, remade by the next
+    hardlink -q -c "$root$wine_prefix" "$root/usr/lib/x86_64-linux-gnu/wine"
+
+    # What the guest unpacks into its own writable prefix: the prefix's folders
+    # holding symbolic links to its files, except for the registry, which Wine
+    # rewrites, and the drive links (C: is ../drive_c), which must lead into
+    # the copy: those are real copies. One archive to read over 9p instead of
+    # the prefix's 800 files and 110 folders to look at.
+    chroot "$root" sh -ec "
+        rm -rf /tmp/prefix-links
+        cp -as $wine_prefix/. /tmp/prefix-links
+        cp -a --remove-destination $wine_prefix/dosdevices/. /tmp/prefix-links/dosdevices/
+        for f in system.reg user.reg userdef.reg; do cp --remove-destination $wine_prefix/\$f /tmp/prefix-links/; done
+        tar -C /tmp/prefix-links -cf $wine_prefix.tar .
+        rm -rf /tmp/prefix-links"
+
+    after=$(du -sm "$root" | cut -f1)
+    echo "$((SECONDS - t0))" > "$vmdir/wine-seconds"
+    echo "$wine_recipe" > "$vmdir/wine-recipe"
+    echo "VM: Wine layer built in $((SECONDS - t0)) s (root file system $before MB -> $after MB, the prefix's own files $(find "$root$wine_prefix" -type f -links 1 -print0 | du -cm --files0-from=- | tail -n 1 | cut -f1) MB)"
+}
+
+wine_state() {
+    if [ ! -f "$vmdir/wine-recipe" ]; then echo absent
+    elif [ "$(cat "$vmdir/wine-recipe")" = "$wine_recipe" ]; then echo current
+    else echo stale
+    fi
+}
+
 if [ -f "$vmdir/base-recipe" ] && [ "$(cat "$vmdir/base-recipe")" = "$base_recipe" ] \
-   && [ -f "$vmdir/vmlinuz" ] && [ -f "$vmdir/modules/order" ] && [ -x "$vmdir/rootfs/bin/bash" ]; then
+   && [ -f "$vmdir/vmlinuz" ] && [ -f "$vmdir/modules/order" ] && [ -x "$vmdir/rootfs/bin/bash" ] \
+   && { [ "$want_wine" = 0 ] || [ "$(wine_state)" != stale ]; }; then
     start=$SECONDS
     if [ ! -f "$vmdir/initrd.gz" ] || [ "$(cat "$vmdir/initrd-recipe" 2>/dev/null)" != "$initrd_recipe" ]; then
         build_initramfs
         echo "VM: initramfs rebuilt"
     fi
-    echo "VM: reusing $vmdir (its full build took $(cat "$vmdir/build-seconds" 2>/dev/null || echo '?') s)"
+    if [ "$want_wine" = 1 ] && [ "$(wine_state)" = absent ]; then
+        need_root
+        build_wine_layer "$vmdir/rootfs"
+        echo "VM: reusing $vmdir with Wine added (its full build took $(cat "$vmdir/build-seconds" 2>/dev/null || echo '?') s)"
+        echo "VM build time: $((SECONDS - start)) s (Wine added)"
+        exit 0
+    fi
+    echo "VM: reusing $vmdir (its full build took $(cat "$vmdir/build-seconds" 2>/dev/null || echo '?') s$([ "$want_wine" = 0 ] || echo ", its Wine layer $(cat "$vmdir/wine-seconds" 2>/dev/null || echo '?') s"))"
     echo "VM build time: $((SECONDS - start)) s (cached)"
     exit 0
 fi
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "VM: building the VM needs root (debootstrap, chroot)" >&2
-    exit 1
-fi
+need_root
 
 for tool in qemu-system-x86_64 debootstrap busybox cpio apt-get dpkg-deb; do
     command -v "$tool" >/dev/null || { echo "VM: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
@@ -96,7 +222,9 @@ done
 
 start=$SECONDS
 echo "VM: building in $vmdir"
-rm -rf "$vmdir"
+# (A run that was killed while the Wine layer installed leaves /proc mounted.)
+! mountpoint -q "$vmdir/rootfs/proc" || umount "$vmdir/rootfs/proc"
+rm -rf --one-file-system "$vmdir"
 mkdir -p "$vmdir/download"
 cd "$vmdir"
 
@@ -170,5 +298,6 @@ rm -rf kernel download
 mv rootfs.partial rootfs
 echo "$((SECONDS - start))" > build-seconds
 echo "$base_recipe" > base-recipe
+[ "$want_wine" = 0 ] || build_wine_layer "$vmdir/rootfs"
 echo "VM: built in $((SECONDS - start)) s ($(du -sh rootfs | cut -f1) root file system, initramfs $(du -h initrd.gz | cut -f1))"
 echo "VM build time: $((SECONDS - start)) s"

@@ -8,6 +8,7 @@ run_case() {
     case "$1" in
         autoupdate-builtin|file-output2|damaged-file|port-gone|disconnected-pick|amidi-anchor) ;;
         plugged-pick|newcomer-before|idle-gone|device-bench|stall-short|stall-long) ;;
+        wine-autoupdate|wine-file) ;;
         *) fail "unknown case '$1'" ;;
     esac
     start_x
@@ -411,4 +412,93 @@ case_stall_long() { stall_for 300; }
 # The device layer's figures on this sequencer (not judged beyond running).
 case_device_bench() {
     /mnt/in/sequencer_bench 20 | sed 's/^/FACT bench /' || fail "the benchmark failed"
+}
+
+#------------------------------------------------------------------------------
+# The Windows program under Wine, on the same sequencer, then the Linux program
+# in the same boot, for comparison. Each run lies between two marks.
+#
+# Wine's ALSA driver lists first the ports of applications (without the
+# sequencer's "port" type), then those of devices, each in client order: with
+# aseqdump running, Wine's output 1 is aseqdump's own port, and output 2 is
+# Midi Through. So the first run (Wine's session cold) sends to output 1, the
+# program's default, where aseqdump alone sees it; the measured run (warm)
+# sends to output 2, where both recorders see it as they see the Linux
+# program's output 1.
+#
+# Wine's exit status is not the program's: Wine's MIDI thread may fault while
+# the process ends (139) after everything went out. It is noted, not judged;
+# that the program ended is judged by its process and its window going.
+
+windows_bin=/tmp/Veltrava.exe
+linux_bin=/mnt/in/Veltrava
+
+sysex_count_above() { [ "$(count_sysex /tmp/rec/aseqdump.log)" -gt "$1" ]; }
+main_window_or_end() { window_shown "$main_title" || program_ended; }
+# Any window so named, shown or not.
+main_window_exists() { [ -n "$(xdotool search --name "$main_title" 2>/dev/null | head -n 1)" ]; }
+
+# run_to_end LABEL MARK ARGS...: the program with ARGS until it ends by itself
+# (at most 120 s), then the mark. Notes LABEL_start, LABEL_exit, LABEL_status.
+run_to_end() {
+    local label="$1" after="$2" t0 before
+    shift 2
+    t0=$(now_cs)
+    before=$(count_sysex /tmp/rec/aseqdump.log)
+    start_program "$@"
+    fact "${label}_start" "$(uptime_s)"
+    # Wine's cold start: aseqdump, which has no time stamps, is polled until
+    # the first message, then for the main window, which must go with the
+    # process. (The measured run is left alone: xdotool is slow here.)
+    if [ "$label" = windows_first ]; then
+        wait_until 120 sysex_count_above "$before" && fact "${label}_message" "$(uptime_s)"
+        wait_until 60 main_window_or_end
+        window_shown "$main_title" && fact "${label}_window" "$(uptime_s)"
+    fi
+    wait_program_exit 120 || fail "$label: the program did not end within 120 s"
+    fact "${label}_exit" "$program_exit_uptime"
+    fact "${label}_status" "$program_status"
+    fact "${label}_run_cs" $(( $(now_cs) - t0 ))
+    ! main_window_exists || fail "$label: the program's window is still there after its process ended"
+    mark "$after" || fail "$label: the recorders did not see the mark after it"
+}
+
+# windows_then_linux TRACE WINDOWS-ARGS... -- LINUX-ARGS...: the first run (to
+# mark 02; with TRACE "trace", Wine's midi trace shows the outputs it lists),
+# the measured run (to 03), the Linux program (to 04). The ARGS follow
+# --autoupdate [--outputid 2]: --file takes the rest of the command line.
+windows_then_linux() {
+    local trace="$1" windows_args=()
+    shift
+    while [ "$1" != -- ]; do windows_args+=("$1"); shift; done
+    shift
+    program_runner=wine program_bin=$windows_bin
+    wineserver -p || fail "wineserver did not start"
+    # (The trace reads 3 bytes before the end of each SysEx buffer: with it,
+    # Wine 8 faults on a message shorter than 3 bytes and never finishes it.)
+    [ "$trace" = trace ] && WINEDEBUG=-all,trace+midi
+    run_to_end windows_first 02 --autoupdate "${windows_args[@]}"
+    WINEDEBUG=-all
+    wine_outputs /tmp/rec/program.log | while read -r n name; do fact wine_output "$((n + 1))" "$name"; done
+    run_to_end windows 03 --autoupdate --outputid 2 "${windows_args[@]}"
+    wine_stop
+    program_runner="" program_bin=$linux_bin
+    run_to_end linux 04 --autoupdate "$@"
+}
+
+# The built-in image at full speed.
+case_wine_autoupdate() {
+    wine_setup
+    start_recorders
+    record_outputs
+    windows_then_linux trace --
+}
+
+# The test's image from a file at the normal pace; the Windows program gets
+# it by its Windows name.
+case_wine_file() {
+    wine_setup
+    start_recorders
+    record_outputs
+    windows_then_linux - --file 'Z:\mnt\in\pattern.syx' -- --file /mnt/in/pattern.syx
 }

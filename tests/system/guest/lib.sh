@@ -101,13 +101,15 @@ count_sysex() { grep -c 'System exclusive' "$1" 2>/dev/null || true; }
 
 #------------------------------------------------------------------------------
 # The updater. A wrapper notes its exit status and the time of its exit.
+# program_runner runs program_bin when set (wine for the Windows program).
 program_bin=/mnt/in/Veltrava
+program_runner=""
 start_program() {
     wait_x
-    note "starting ${program_bin##*/} $*"
+    note "starting ${program_runner:+$program_runner }${program_bin##*/} $*"
     rm -f /tmp/rec/program.exit /tmp/rec/program.pid
     ( cd /tmp || exit
-      "$program_bin" "$@" &
+      $program_runner "$program_bin" "$@" &
       echo $! > /tmp/rec/program.pid
       wait $!
       status=$?
@@ -167,4 +169,41 @@ wait_status() {
     done
     printf '%s\n' "$line"
     return 1
+}
+
+#------------------------------------------------------------------------------
+# Wine, for the Windows program (the wine-* cases).
+#
+# Wine writes into its prefix, and the root is read-only: each run unpacks the
+# copy that vm-build.sh made of the prefix in /opt/wine-prefix, mostly
+# symbolic links into it, into the tmpfs. The program goes there too: started
+# from the work folder's uncached 9p mount, it faults at its entry point, where
+# a pointer in its .rdata reads as 0 (Wine's own DLLs, page-aligned in their
+# files and on the cached root, load fine).
+wine_setup() {
+    local t0
+    t0=$(now_cs)
+    export WINEPREFIX=/tmp/wine-prefix WINEDEBUG=-all
+    [ -f /opt/wine-prefix.tar ] || fail "the VM has no Wine prefix (vm-build.sh --wine makes it)"
+    mkdir -p "$WINEPREFIX"
+    tar -C "$WINEPREFIX" -xf /opt/wine-prefix.tar || fail "cannot unpack the Wine prefix"
+    cp /mnt/in/Veltrava.exe /tmp/Veltrava.exe || fail "cannot copy the Windows program"
+    fact wine_setup_cs $(( $(now_cs) - t0 ))
+}
+
+# Wine's ALSA driver lists the sequencer's writable ports as Windows MIDI
+# outputs once, when a process first asks; its midi trace channel prints that
+# list ("MidiOut[N] name=..."). Prints "N NAME" a line from a program.log.
+wine_outputs() {
+    sed -n "s/^.*MidiOut\[\([0-9]*\)\][^']*name='L\"\(.*\)\"' techn=.*$/\1 \2/p" "$1"
+}
+
+# wine_stop: ends the Wine session (wineserver and the services it started) and
+# waits for it, so that nothing of Wine runs beside what comes next.
+wine_stop() {
+    local t0
+    t0=$(now_cs)
+    wineserver -k 2>/dev/null
+    timeout 30 wineserver -w 2>/dev/null || fail "the Wine session did not end within 30 s"
+    fact wine_stopped_cs $(( $(now_cs) - t0 ))
 }
