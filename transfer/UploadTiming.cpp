@@ -1,5 +1,46 @@
 #include "transfer/UploadTiming.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+
+UploadTiming::Wake::Wake()
+    : event (::CreateEventW (nullptr, FALSE, FALSE, nullptr))
+{
+    // Without an event no sleep could end early; that would be a broken system.
+    jassert (event != nullptr);
+}
+
+UploadTiming::Wake::~Wake()
+{
+    if (event != nullptr)
+        ::CloseHandle (static_cast<HANDLE> (event));
+}
+
+void UploadTiming::Wake::signal()
+{
+    ::SetEvent (static_cast<HANDLE> (event));
+}
+
+bool UploadTiming::Wake::waitUntil (Clock::time_point deadline)
+{
+    for (;;)
+    {
+        const auto left = deadline - Clock::now();
+
+        if (left <= Clock::duration::zero())
+            return false;
+
+        // Whole milliseconds, rounded up: the wait never ends before the deadline
+        // on its own account, and the loop covers an early return.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds> (left).count();
+
+        if (::WaitForSingleObject (static_cast<HANDLE> (event), static_cast<DWORD> (ms)) == WAIT_OBJECT_0)
+            return true;
+    }
+}
+#else
+UploadTiming::Wake::Wake() = default;
+
 void UploadTiming::Wake::signal()
 {
     {
@@ -20,6 +61,7 @@ bool UploadTiming::Wake::waitUntil (Clock::time_point deadline)
     signalled = false;
     return true;
 }
+#endif
 
 //==============================================================================
 UploadTiming::Clock::time_point UploadTiming::now()

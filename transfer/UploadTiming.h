@@ -24,7 +24,7 @@ public:
     class Wake
     {
     public:
-        Wake() = default;
+        Wake();
 
         /** Any thread: ends the current sleep, or the next one at once. */
         void signal();
@@ -33,10 +33,21 @@ public:
             the call then takes, so the following wait sleeps again. */
         bool waitUntil (Clock::time_point deadline);
 
+       #if JUCE_WINDOWS
+        ~Wake();
+       #endif
+
     private:
+       #if JUCE_WINDOWS
+        // An auto-reset event: a wait takes the signal. The C++ library's timed
+        // waits on MinGW round to whole milliseconds through the system clock
+        // and overshoot by about 1.4 ms on average; the event's wait, by about 0.1.
+        void* const event;          // HANDLE, owned
+       #else
         std::mutex mutex;
         std::condition_variable condition;
         bool signalled = false;     // guarded by mutex
+       #endif
 
         JUCE_DECLARE_NON_COPYABLE (Wake)
     };
