@@ -17,6 +17,7 @@
 namespace
 {
     const char* const fallbackLine = "\n The application will use the build-in firmware version.";
+    const char* const notRegularReason = "it is not a regular file";
 
     void tellUser (const juce::String& title, const juce::String& message)
     {
@@ -66,7 +67,7 @@ namespace
         if (S_ISREG (info.st_mode))
             return true;
 
-        reason = "it is not a regular file";
+        reason = notRegularReason;
         return false;
     }
 
@@ -151,7 +152,7 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
     // serial port's modem lines, for one), so only a regular file is opened.
     if (isReservedDeviceName (file) || fullPath.startsWith ("\\\\.\\"))
     {
-        reason = "it is not a regular file";
+        reason = notRegularReason;
         return Outcome::notAFile;
     }
 
@@ -163,7 +164,7 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
 
     if ((attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
     {
-        reason = "it is not a regular file";
+        reason = notRegularReason;
         return Outcome::notAFile;
     }
 
@@ -184,7 +185,7 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
 
     if (::GetFileType (h.handle) != FILE_TYPE_DISK)
     {
-        reason = "it is not a regular file";
+        reason = notRegularReason;
         return Outcome::notAFile;
     }
 
