@@ -158,6 +158,7 @@ void MidiInterfaceClass::openOutputDevice (int id)
     // Nothing can be sent to a device that another program holds, and the
     // user can do something about it: say so, outside the lock.
     refusedInUse = midiOutput == nullptr && failure == MidiDeviceLayer::OpenFailure::inUse;
+    refusedIdentifier = refusedInUse ? device.identifier : juce::String();
 
     if (refusedInUse)
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
@@ -168,6 +169,16 @@ juce::String MidiInterfaceClass::inUseMessage (const juce::String& deviceName)
 {
     return "The MIDI output \"" + deviceName + "\" is in use by another program, so nothing can be sent to it.\n\n"
            "Close the other program (or its connection to this output), then select the output again.";
+}
+
+bool MidiInterfaceClass::isOutputEntryDealtWith (int id) const
+{
+    if (! juce::isPositiveAndBelow (id - 1, outputDevices.size()))
+        return false;
+
+    const auto& identifier = outputDevices.getReference (id - 1).identifier;
+    return (midiOutput != nullptr && identifier == openOutputIdentifier)
+        || (refusedInUse && identifier == refusedIdentifier);
 }
 
 bool MidiInterfaceClass::lastOpenWasRefusedInUse()
@@ -256,7 +267,13 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
 
         if (selected <= numOutputs)
         {
-            openOutputDevice (selected);    // 0, no item shown: closes and opens none
+            // The entry's device may be open already (or just refused as held by
+            // another program), as when setOutputDevice acted on this selection
+            // before its notification came: reopening would close an output that
+            // a transfer may be writing to, and drop what it had not sent yet.
+            if (! isOutputEntryDealtWith (selected))
+                openOutputDevice (selected);    // 0, no item shown: closes and opens none
+
             sendChangeMessage();
         }
         else if (selected == numOutputs + 1)

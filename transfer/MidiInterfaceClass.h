@@ -96,6 +96,7 @@ public:
 private:
     void closeOutput();
     int resultOf (MidiDeviceLayer::SendResult result);     // worker thread
+    bool isOutputEntryDealtWith (int id) const;
     void closeInput();
     void midiDevicesChanged() override;     // any thread: only posts to the message thread
     void handleAsyncUpdate() override;
@@ -130,6 +131,7 @@ private:
     juce::CriticalSection deviceLock;           // guards midiOutput between Tx and every close or open
     std::atomic<bool> outputFailed { false };   // a send found the open output gone; cleared when it closes
     bool refusedInUse = false;                  // message thread: the last output open failed as in use
+    juce::String refusedIdentifier;             // message thread: the device it failed on
     bool refreshWaiting = false;                // message thread: a change came while disabled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)

@@ -244,14 +244,15 @@ void FakeMidiDeviceLayer::setOutputInUse (const juce::String& name, bool held)
         inUse.erase (name);
 }
 
-void FakeMidiDeviceLayer::replugOutput (const juce::String& name)
+void FakeMidiDeviceLayer::replugOutput (const juce::String& name, bool tell)
 {
     {
         std::lock_guard<std::mutex> lock (mutex);
         ++instances[name];
     }
 
-    notifyListeners();
+    if (tell)
+        notifyListeners();
 }
 
 bool FakeMidiDeviceLayer::isInstanceAlive (const juce::String& name, int instance) const

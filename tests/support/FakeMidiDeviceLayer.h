@@ -54,8 +54,9 @@ public:
     /** The output of that name goes and comes back at once, under the same name and
         identifier (a device that restarted): outputs open on it are dead from now
         on (not alive, every send gone); a new open reaches the new device. The
-        listeners are told, though the lists read as before. */
-    void replugOutput (const juce::String& name);
+        listeners are told (unless tell is false: a system that reports no change),
+        though the lists read as before. */
+    void replugOutput (const juce::String& name, bool tell = true);
 
     /** What drains of that output report from now on (sent by default). */
     void setDrainResult (const juce::String& outputName, SendResult result);
