@@ -37,6 +37,7 @@ juce::String AlsaRawMidiPort::rawDeviceFor (const SequencerPort& port, const Raw
 #include <mutex>
 #include <poll.h>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -213,7 +214,7 @@ AlsaRawMidiPort::~AlsaRawMidiPort()
     // drop fails and the close waits out the kernel's drain, up to 10 s:
     // never on the caller's thread. At the process's end the thread is ended
     // with it, and so is that wait.
-    std::thread ([h = handle, name, &c]
+    auto close = [h = handle, name, &c]
     {
         snd_rawmidi_drop (h);
         snd_rawmidi_close (h);
@@ -224,7 +225,16 @@ AlsaRawMidiPort::~AlsaRawMidiPort()
         }
 
         c.ended.notify_all();
-    }).detach();
+    };
+
+    try
+    {
+        std::thread (close).detach();
+    }
+    catch (const std::system_error&)
+    {
+        close();    // no thread to be had: closed here after all
+    }
 }
 
 long AlsaRawMidiPort::getBufferSize()
