@@ -183,9 +183,9 @@ figures() { echo "$1: first to last arrival $(result "$1" span_ms) ms, ratio $(r
 
 check_pedal_whole() {
     local log="$out/pedal-whole.log"
-    check_recording "updater(full speed)" amidi "$log" 01 02 "$work/builtin.hex" -v pace=full
-    check_recording "updater(normal pace)" amidi "$log" 02 03 "$work/pattern.hex" -v pace=normal
-    check_recording "updater(6000-byte message)" amidi "$log" 03 04 "$work/large.hex" -v pace=normal
+    check_recording "updater(full speed)" amidi "$log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "updater(normal pace)" amidi "$log" 02 03 "$work/pattern.hex" -v pace=normal -v tally=1
+    check_recording "updater(6000-byte message)" amidi "$log" 03 04 "$work/large.hex" -v pace=normal -v tally=1
     check_recording "amidi -s -i 15" amidi "$log" 04 05 "$work/builtin.hex" -v pace=full
     check_recording "amidi -s" amidi "$log" 05 06 "$work/pattern.hex"
     for run in full normal large; do exit_status_is "$run" 0; done
@@ -205,12 +205,14 @@ check_pedal_stall() {
     for label in stop1s slow20ms stop3s; do
         echo "== $label: $(grep "^FACT pedal_$label " "$work/out/guest.log" | sed 's/^.*options: /options: /')"
         if [ "$label" = stop3s ]; then
-            check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v prefix=1
+            check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
             received=$(result "$label" messages)
             [ -n "$received" ] && [ "$received" -lt 495 ] || fail "$label: the transfer did not stop"
             exit_status_is "$label" 1
         else
-            check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v pace=full
+            # No pauses judged: after a stop the pedal takes what waited in
+            # the host's buffers at once.
+            check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v tally=1
             exit_status_is "$label" 0
         fi
         echo "$label: status line (OCR): $(fact "${label}_status_line"); exit status $(fact "${label}_status")"
@@ -219,14 +221,14 @@ check_pedal_stall() {
 }
 
 check_pedal_unplug() {
-    check_recording "transfer" amidi <(segment "$out/pedal-transfer.log" 1) 01 02 "$work/builtin.hex" -v prefix=1
+    check_recording "transfer" amidi <(segment "$out/pedal-transfer.log" 1) 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
     [ "$(result transfer messages)" = 100 ] || fail "transfer: $(result transfer messages) messages arrived before the unplug, not 100"
     exit_status_is transfer 1
     echo "transfer: $(fact transfer_unplug)"
     echo "transfer: help window $(fact transfer_help_after_click_cs) cs after the click on Help ($(fact transfer_unplug_seen_to_help_cs) cs after the unplug was seen, at uptime $(fact transfer_help_uptime)); status line (OCR, at uptime $(fact transfer_status_line_uptime)): $(fact transfer_status_line)"
-    echo "transfer: closed $(fact transfer_close_to_exit_cs) cs after the first click on the close button"
-    check_recording "restart(first update)" amidi <(segment "$out/pedal-restart.log" 1) 01 02 "$work/pattern.hex"
-    check_recording "restart(second update)" amidi <(segment "$out/pedal-restart.log" 2) 01 02 "$work/pattern.hex"
+    echo "transfer: one click on the close button: the window went $(fact transfer_window_gone_cs) cs after it, the program ended $(fact transfer_close_to_exit_cs) cs after it"
+    check_recording "restart(first update)" amidi <(segment "$out/pedal-restart.log" 1) 01 02 "$work/pattern.hex" -v tally=1
+    check_recording "restart(second update)" amidi <(segment "$out/pedal-restart.log" 2) 01 02 "$work/pattern.hex" -v tally=1
     exit_status_is restart 0
     echo "idle: $(fact idle_unplug)"
     echo "idle: help window $(fact idle_help_after_click_cs) cs after the click on Help ($(fact idle_unplug_seen_to_help_cs) cs after the unplug was seen)"

@@ -618,6 +618,28 @@ click_help_after_unplug() {
     fact "${label}_unplug" "$(grep -m 1 'unplugged after' "$pedal_err")"
 }
 
+# close_measured LABEL WINDOW: one click on the close button after the pedal
+# unplugged; the window must go within 2 s (closing the unplugged output
+# waits up to 10 s in the kernel for data that will never leave: a message
+# thread doing that is what this catches). How long the program takes to end
+# is noted. Should the click not take, the button is clicked again.
+window_gone() { ! xdotool search --onlyvisible --name "$main_title" 2>/dev/null | grep -qx "$1"; }
+close_measured() {
+    local label="$1" win="$2" t0 gone X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(geometry "$win")"
+    t0=$(now_cs)
+    xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1
+    if wait_until 20 window_gone "$win"; then
+        gone=$(( $(now_cs) - t0 ))
+        fact "${label}_window_gone_cs" "$gone"
+        [ "$gone" -le 200 ] || check_failed "$label: the window went $gone cs after the click on its close button"
+    else
+        check_failed "$label: the window was still there 20 s after the click on its close button"
+    fi
+    wait_until 20 program_ended || close_window "$win" || { program_threads; fail "$label: the close button did not end the program"; }
+    fact "${label}_close_to_exit_cs" $(( $(now_cs) - t0 ))
+}
+
 # The pedal unplugs itself, then comes back:
 #   transfer  it unplugs after message 100 of the built-in image (full speed):
 #             the window still answers at once, the update fails and says so
@@ -638,9 +660,7 @@ case_pedal_unplug() {
     fact transfer_status_line_uptime "$(uptime_s)"
     printf '%s\n' "$line" | grep -q -i 'went away' || check_failed "transfer: the status line does not say that the output went away"
     if program_running; then
-        t0=$(now_cs)
-        close_window "$win" || { program_threads; fail "transfer: the close button did not end the program"; }
-        fact transfer_close_to_exit_cs $(( $(now_cs) - t0 ))
+        close_measured transfer "$win"
     else
         check_failed "transfer: the program ended by itself"
     fi
@@ -699,8 +719,12 @@ case_pedal_busy() {
     holder=$!
     wait_until 10 holder_has_port "$holder" || fail "the port holder did not open the pedal's port"
     start_program --autoupdate --outputid "$pedal_output"
-    win=$(wait_window "$main_title" 60) || fail "no main window"
-    if wait_until 30 popup_shown "$win" > /dev/null; then
+    if ! win=$(wait_window "$main_title" 60); then
+        check_failed "no main window within 60 s"
+        fact windows "$(for w in $(xdotool search --pid "$(cat /tmp/rec/program.pid)" 2>/dev/null); do printf '%s ' "$w:$(xdotool getwindowname "$w" 2>/dev/null)"; done)"
+        program_threads
+        kill "$(cat /tmp/rec/program.pid)"
+    elif wait_until 30 popup_shown "$win" > /dev/null; then
         box=$(popup_shown "$win")
         text=$(ocr_window "$box" | tr '\n' ' ' | tr -s ' ')
         fact box_text "$text"
@@ -711,9 +735,9 @@ case_pedal_busy() {
         check_failed "no box within 30 s"
         fact status_line "$(status_line "$win")"
     fi
-    if program_running; then
+    if [ -n "$win" ] && program_running; then
         close_window "$win" || { program_threads; fail "the close button did not end the program"; }
-    else
+    elif [ -n "$win" ]; then
         check_failed "the program ended by itself"
     fi
     wait_program_exit 10 || fail "no exit status"
