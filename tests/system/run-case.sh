@@ -225,8 +225,9 @@ check_pedal_unplug() {
     [ "$(result transfer messages)" = 100 ] || fail "transfer: $(result transfer messages) messages arrived before the unplug, not 100"
     exit_status_is transfer 1
     echo "transfer: $(fact transfer_unplug)"
-    echo "transfer: help window $(fact transfer_help_after_click_cs) cs after the click on Help ($(fact transfer_unplug_seen_to_help_cs) cs after the unplug was seen, at uptime $(fact transfer_help_uptime)); status line (OCR, at uptime $(fact transfer_status_line_uptime)): $(fact transfer_status_line)"
-    echo "transfer: one click on the close button: the window went $(fact transfer_window_gone_cs) cs after it, the program ended $(fact transfer_close_to_exit_cs) cs after it"
+    echo "transfer: help window $(fact transfer_help_after_click_cs) cs after the click on Help ($(fact transfer_unplug_seen_to_help_cs) cs after the unplug was seen)"
+    echo "transfer: status line (OCR of a screenshot $(fact transfer_status_shot_after_unplug_cs) cs after the unplug was seen): $(fact transfer_status_line)"
+    echo "transfer: one click on the close button: the window went $(fact transfer_window_gone_cs) cs after it ($(fact transfer_unplug_seen_to_window_gone_cs) cs after the unplug was seen), the program ended $(fact transfer_close_to_exit_cs) cs after it"
     check_recording "restart(first update)" amidi <(segment "$out/pedal-restart.log" 1) 01 02 "$work/pattern.hex" -v tally=1
     check_recording "restart(second update)" amidi <(segment "$out/pedal-restart.log" 2) 01 02 "$work/pattern.hex" -v tally=1
     exit_status_is restart 0

@@ -591,6 +591,16 @@ case_pedal_stall() {
     done
 }
 
+# ocr_later WINDOW: a screenshot of the window now, for the host to read;
+# prints the number that ocr_result takes.
+ocr_later() {
+    next_ocr_seq
+    xwd -silent -id "$1" > "/mnt/ocr/$ocr_seq.part" || return 1
+    mv "/mnt/ocr/$ocr_seq.part" "/mnt/ocr/$ocr_seq.xwd"
+    echo "$ocr_seq"
+}
+ocr_result() { wait_until 60 ocr_answered "$1" && cat "/mnt/ocr/$1.txt"; }
+
 help_title='^Firmware Update Help$'
 help_shown() { window_shown "$help_title"; }
 help_gone() { ! help_shown; }
@@ -603,6 +613,7 @@ click_help_after_unplug() {
     local label="$1" win="$2" t_seen t_click t_help
     wait_until 120 pedal_said 'unplugged after' || fail "$label: the pedal did not unplug"
     t_seen=$(now_cs)
+    t_unplug_seen=$t_seen
     click_in "$win" 594 112
     t_click=$(now_cs)
     if wait_until 20 help_shown; then
@@ -629,8 +640,10 @@ close_measured() {
     eval "$(geometry "$win")"
     t0=$(now_cs)
     xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1
+    t_window_gone=""
     if wait_until 20 window_gone "$win"; then
-        gone=$(( $(now_cs) - t0 ))
+        t_window_gone=$(now_cs)
+        gone=$((t_window_gone - t0))
         fact "${label}_window_gone_cs" "$gone"
         [ "$gone" -le 200 ] || check_failed "$label: the window went $gone cs after the click on its close button"
     else
@@ -648,22 +661,24 @@ close_measured() {
 #             still answers; the list shows "(Disconnected)"), comes back,
 #             and the test picks it again: the second update reaches it whole
 case_pedal_unplug() {
-    local win line t0
+    local win line t0 shot
     pedal_setup
 
     pedal_start transfer --unplug-after 100
     start_program --autoupdate --outputid "$pedal_output"
     win=$(wait_window "$main_title" 60) || fail "transfer: no main window"
     click_help_after_unplug transfer "$win"
-    line=$(wait_status "$win" 'Update (failed|completed)' 30)
+    # The status line is read from a screenshot taken now, and the window is
+    # closed at once: a close that waits for the kernel's drain lasts until
+    # 10 s after the unplug.
+    program_running || fail "transfer: the program ended by itself"
+    shot=$(ocr_later "$win")
+    fact transfer_status_shot_after_unplug_cs $(( $(now_cs) - t_unplug_seen ))
+    close_measured transfer "$win"
+    fact transfer_unplug_seen_to_window_gone_cs $(( t_window_gone - t_unplug_seen ))
+    line=$(ocr_result "$shot" | tr -s ' ' | grep -i -m 1 'update progress')
     fact transfer_status_line "$line"
-    fact transfer_status_line_uptime "$(uptime_s)"
     printf '%s\n' "$line" | grep -q -i 'went away' || check_failed "transfer: the status line does not say that the output went away"
-    if program_running; then
-        close_measured transfer "$win"
-    else
-        check_failed "transfer: the program ended by itself"
-    fi
     wait_program_exit 10 || fail "transfer: no exit status"
     fact transfer_status "$program_status"
     pedal_stop
