@@ -6,12 +6,18 @@
 //     connection), next to the same send unchecked as JUCE makes it, for the
 //     built-in image's 599-byte messages to a client that reads them at once;
 //   - the transfer time that the check adds at the full-speed pace (15 ms per
-//     message), from the figures above.
+//     message), from the figures above;
+//   - with RAW_DEVICE (hw:C,D,S), one send of the same message through that raw
+//     MIDI output as a hardware port is written (the buffer's room, then the
+//     write), next to the checked sequencer send.
 //
-//   sequencer_bench [ROUNDS]      default 20 rounds of each
+//   sequencer_bench [ROUNDS [RAW_DEVICE]]      default 20 rounds of each
 
+#include "transfer/AlsaRawMidiPort.h"
 #include "transfer/AlsaSequencerOutput.h"
+#include "transfer/InterfaceBaseClass.h"
 #include "transfer/JuceMidiDeviceLayer.h"
+#include "transfer/RawMidiOutput.h"
 
 #include <alsa/asoundlib.h>
 
@@ -284,6 +290,41 @@ int main (int argc, char** argv)
     unchecked.print ("599-byte send, unchecked (as JUCE's)", "us");
     query.print ("the check alone (connection query)", "us");
     std::printf ("busy results: checked %d, unchecked %d\n", busyChecked, busyUnchecked);
+
+    if (argc > 2)
+    {
+        Stats raw;
+        int notSent = 0;
+        auto failure = MidiDeviceLayer::OpenFailure::none;
+        auto port = AlsaRawMidiPort::open (argv[2], &failure);
+
+        if (port == nullptr)
+        {
+            std::printf ("could not open %s%s\n", argv[2], failure == MidiDeviceLayer::OpenFailure::inUse ? " (in use)" : "");
+            return 1;
+        }
+
+        RawMidiOutput output (std::move (port), std::chrono::milliseconds (InterfaceBaseClass::stallLimitMs));
+
+        for (int i = 0; i < 50 * rounds; ++i)
+        {
+            const auto t = nowMs();
+            const auto r = output.sendMessageNow (m);
+            raw.add ((nowMs() - t) * 1000.0);
+            notSent += r == MidiDeviceLayer::SendResult::sent ? 0 : 1;
+
+            // Time for the device to take it (599 bytes at USB speed, or the
+            // virtual device's at once).
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        raw.print ("599-byte send through the raw MIDI device", "us");
+        std::printf ("raw sends not taken at once: %d of %d; drain: %s\n", notSent, 50 * rounds,
+                     output.drain (std::chrono::milliseconds (InterfaceBaseClass::stallLimitMs)) == MidiDeviceLayer::SendResult::sent
+                         ? "done" : "failed");
+        std::printf ("raw / checked sequencer send, median: %.3f\n",
+                     checked.median() > 0 ? raw.median() / checked.median() : 0.0);
+    }
 
     const double pace = 15000.0;    // us per message at the full-speed pace
     const double with = pace + checked.median(), without = pace + unchecked.median();

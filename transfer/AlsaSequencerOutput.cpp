@@ -51,23 +51,11 @@ std::unique_ptr<AlsaSequencerOutput> AlsaSequencerOutput::open (const juce::Stri
         return nullptr;
     }
 
-    // A program's port (a user client) keeps what it receives in a queue of
-    // its own. A send that the full queue refuses marks it as overflowed, and
-    // the sequencer then empties the whole queue when the program next reads:
-    // the messages it had taken are lost. A driver's port (a kernel client,
-    // such as a USB MIDI device) refuses a message before taking any of it.
-    snd_seq_client_info_t* info = nullptr;
-    snd_seq_client_info_alloca (&info);
-    const bool dropsQueueOnOverflow = snd_seq_get_any_client_info (seq, client, info) == 0
-                                   && snd_seq_client_info_get_type (info) == SND_SEQ_USER_CLIENT;
-
-    return std::unique_ptr<AlsaSequencerOutput> (new AlsaSequencerOutput (seq, ownPort, client, port,
-                                                                          dropsQueueOnOverflow));
+    return std::unique_ptr<AlsaSequencerOutput> (new AlsaSequencerOutput (seq, ownPort, client, port));
 }
 
-AlsaSequencerOutput::AlsaSequencerOutput (snd_seq_t* seq, int own, int client, int port, bool dropsOnOverflow)
-    : handle (seq), ownPort (own), deviceClient (client), devicePort (port),
-      receiverDropsQueueOnOverflow (dropsOnOverflow)
+AlsaSequencerOutput::AlsaSequencerOutput (snd_seq_t* seq, int own, int client, int port)
+    : handle (seq), ownPort (own), deviceClient (client), devicePort (port)
 {
     snd_midi_event_new (static_cast<size_t> (firstEncoderSize), &encoder);
     encoderSize = firstEncoderSize;
@@ -93,6 +81,11 @@ AlsaSequencerOutput::~AlsaSequencerOutput()
 bool AlsaSequencerOutput::isConnected() const
 {
     return snd_seq_get_port_subscription (handle, connection) == 0;
+}
+
+bool AlsaSequencerOutput::isAlive()
+{
+    return isConnected();
 }
 
 MidiDeviceLayer::SendResult AlsaSequencerOutput::sendMessageNow (const juce::MidiMessage& message)
@@ -141,10 +134,14 @@ MidiDeviceLayer::SendResult AlsaSequencerOutput::sendMessageNow (const juce::Mid
 
         const int sent = snd_seq_event_output_direct (handle, &event);
 
+        // A full receiver's refusal is never a moment's wait here: a program's
+        // port that refuses marks its queue as overflowed, and the sequencer
+        // empties that queue when the program next reads, so what it had taken
+        // is lost too. (Hardware ports, whose bridge drops silently instead,
+        // are written through their raw MIDI device, not through this output.)
         if (sent < 0)
         {
-            result = (sent == -EAGAIN || sent == -ENOMEM) ? (receiverDropsQueueOnOverflow ? Result::lost : Result::busy)
-                                                          : Result::gone;
+            result = (sent == -EAGAIN || sent == -ENOMEM) ? Result::lost : Result::gone;
             break;
         }
     }

@@ -16,9 +16,11 @@ using snd_seq_port_subscribe_t = struct _snd_seq_port_subscribe;
     It has a sequencer client and port of its own, connected (subscribed) to the
     device's port, and sends each message as one direct event. JUCE's own output
     drops the sequencer's result; this one maps it: a full receiver (-EAGAIN,
-    -ENOMEM) is busy, or lost when the receiver is a program's port (which then
-    drops its queue), any other error is gone, and so is a connection that the
+    -ENOMEM) has lost data (a program's port drops its whole queue when it
+    refuses), any other error is gone, and so is a connection that the
     sequencer no longer knows (the device's port went away, which removes it).
+    For ports of programs and of Midi Through; a hardware port is written
+    through its raw MIDI device (AlsaRawMidiPort).
 
     Opened and deleted on the message thread; sendMessageNow is called on one
     other thread at a time, never during the deletion (the transport's lock).
@@ -34,16 +36,18 @@ public:
 
     MidiDeviceLayer::SendResult sendMessageNow (const juce::MidiMessage& message) override;
 
+    /** isConnected(): a port that went and came back under the same address is
+        a new port, which this output's connection never reached. */
+    bool isAlive() override;
+
     /** False once the sequencer no longer knows the connection to the device. */
     bool isConnected() const;
 
 private:
-    AlsaSequencerOutput (snd_seq_t* handle, int ownPort, int deviceClient, int devicePort,
-                         bool receiverDropsQueueOnOverflow);
+    AlsaSequencerOutput (snd_seq_t* handle, int ownPort, int deviceClient, int devicePort);
 
     snd_seq_t* const handle;            // owned; closed by the destructor
     const int ownPort, deviceClient, devicePort;
-    const bool receiverDropsQueueOnOverflow;            // a program's port: a refusal loses its queue
     snd_midi_event_t* encoder = nullptr;                // owned
     long encoderSize = 0;
     snd_seq_port_subscribe_t* connection = nullptr;     // owned; the query for isConnected

@@ -105,6 +105,18 @@ void BasicSysexProtocolClass::postTransportEnabled (bool shouldBeEnabled)
     });
 }
 
+const char* BasicSysexProtocolClass::failureText (int txResult) noexcept
+{
+    switch (txResult)
+    {
+        case InterfaceBaseClass::txGone:        return outputGoneText;
+        case InterfaceBaseClass::txBusy:
+        case InterfaceBaseClass::txStalled:     return stalledText;
+        case InterfaceBaseClass::txLost:        return lostText;
+        default:                                return noOutputText;
+    }
+}
+
 void BasicSysexProtocolClass::fail (const juce::String& reason)
 {
     setProgressText (reason);
@@ -215,10 +227,7 @@ void BasicSysexProtocolClass::run()
             if (result == InterfaceBaseClass::txBusy && threadShouldExit())
                 break;
 
-            fail (result == InterfaceBaseClass::txGone ? outputGoneText
-                : result == InterfaceBaseClass::txBusy || result == InterfaceBaseClass::txStalled ? stalledText
-                : result == InterfaceBaseClass::txLost ? lostText
-                                                       : noOutputText);
+            fail (failureText (result));
             return;
         }
 
@@ -226,6 +235,19 @@ void BasicSysexProtocolClass::run()
         pauseAfterSend (length);
 
         sent += length;
+
+        // Complete only once the last byte has left the computer: an output
+        // that buffers may still hold the end of the image.
+        if (sent == total)
+        {
+            const int drained = interface->Flush();
+
+            if (drained != InterfaceBaseClass::txSent)
+            {
+                fail (failureText (drained));
+                return;
+            }
+        }
         const double quotient = static_cast<double> (sent) / totalBytes;
 
         setProgress (quotient);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/InterfaceBaseClass.h"
 #include "transfer/KVTime.h"
 #include "transfer/ProtocolBaseClass.h"
 #include "transfer/UploadTiming.h"
@@ -18,7 +19,8 @@
     The image is checked whole before anything is sent; a broken or empty image
     is refused. A receiver that is full for a moment gets the same message again
     until it takes it, for at most stallLimitMs. An output that is closed, gone
-    or stalled ends the transfer as failed. An exit request lets the pause in
+    or stalled ends the transfer as failed. After the last message's pause the
+    transport is flushed: the transfer completes once the last byte has left. An exit request lets the pause in
     progress run out, but for at most one second after the request.
 */
 class BasicSysexProtocolClass : public ProtocolBaseClass,
@@ -46,7 +48,7 @@ public:
     static uint32_t pauseAfter (unsigned long messageLength, bool fullSpeed) noexcept;
 
     /** How long a receiver may refuse one message before the transfer fails. */
-    static constexpr int stallLimitMs = 2000;
+    static constexpr int stallLimitMs = InterfaceBaseClass::stallLimitMs;
 
     /** Status texts. */
     static const char* const uploadingText;
@@ -62,6 +64,7 @@ private:
     int sendWhenAccepted (const uint8_t* message, unsigned long length);
     void pauseAfterSend (unsigned long length);
     void fail (const juce::String& reason);
+    static const char* failureText (int txResult) noexcept;
     void postTransportEnabled (bool shouldBeEnabled);
 
     double fraction = 0.0;

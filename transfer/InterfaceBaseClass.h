@@ -31,6 +31,10 @@ public:
                             ///< time; it was cut off there
     };
 
+    /** How long a receiver may take no data before a transfer through it fails:
+        a pedal writing a block of flash pauses for far less. */
+    static constexpr int stallLimitMs = 2000;
+
     InterfaceBaseClass() = default;
     ~InterfaceBaseClass() override = default;
 
@@ -43,6 +47,12 @@ public:
         Called on the worker thread; adds no pause of its own. */
     virtual int Tx (const void* data, unsigned long length) = 0;
 
+    /** Waits until every message handed to Tx has left the computer, for at most
+        about stallLimitMs while the receiver takes nothing. Returns txSent once
+        it has (at once when nothing is pending), or txNoOutput, txGone or
+        txStalled. Called on the worker thread after the last Tx of a transfer. */
+    virtual int Flush()                                 { return txSent; }
+
     /** True when the devices a transfer needs are open. */
     virtual bool IsConnected() = 0;
 
@@ -52,6 +62,10 @@ public:
     /** Selects an output (or input) by number, as if the user had picked it. */
     virtual void setOutputDevice (int id) = 0;
     virtual void setInputDevice (int id) = 0;
+
+    /** True when the last try to open an output failed because another program
+        holds that device, and the user has been told so. Message thread. */
+    virtual bool lastOpenWasRefusedInUse()              { return false; }
 
     /** isEnabled() as it stood after the last change on the message thread.
         Any thread: lets the upload engine skip posting a change that would

@@ -1,7 +1,10 @@
 #include "transfer/JuceMidiDeviceLayer.h"
 
 #include "transfer/AlsaAnnounceWatcher.h"
+#include "transfer/AlsaRawMidiPort.h"
 #include "transfer/AlsaSequencerOutput.h"
+#include "transfer/InterfaceBaseClass.h"
+#include "transfer/RawMidiOutput.h"
 #include "transfer/WinMmDeviceWatcher.h"
 #include "transfer/WinMmMidiOutput.h"
 
@@ -66,18 +69,38 @@ juce::Array<juce::MidiDeviceInfo> JuceMidiDeviceLayer::getInputs()
     return juce::MidiInput::getAvailableDevices();
 }
 
-std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openOutput (const juce::String& identifier)
+std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openOutput (const juce::String& identifier,
+                                                                          OpenFailure* whyNot)
 {
+    if (whyNot != nullptr)
+        *whyNot = OpenFailure::unavailable;
+
+    std::unique_ptr<Output> output;
+
    #if JUCE_LINUX && JUCE_ALSA
-    return AlsaSequencerOutput::open (identifier);
+    // A device's own port: through its raw MIDI device, which waits for room
+    // where the sequencer's bridge would cut or drop a message.
+    if (const auto rawDevice = AlsaRawMidiPort::rawDeviceForSequencerPort (identifier); rawDevice.isNotEmpty())
+    {
+        if (auto port = AlsaRawMidiPort::open (rawDevice, whyNot))
+            return std::make_unique<RawMidiOutput> (std::move (port),
+                                                    std::chrono::milliseconds (InterfaceBaseClass::stallLimitMs));
+
+        return nullptr;
+    }
+
+    output = AlsaSequencerOutput::open (identifier);
    #elif JUCE_WINDOWS
-    return WinMmMidiOutput::open (identifier);
+    output = WinMmMidiOutput::open (identifier);
    #else
     if (auto device = juce::MidiOutput::openDevice (identifier))
-        return std::make_unique<JuceOutput> (std::move (device));
-
-    return nullptr;
+        output = std::make_unique<JuceOutput> (std::move (device));
    #endif
+
+    if (output != nullptr && whyNot != nullptr)
+        *whyNot = OpenFailure::none;
+
+    return output;
 }
 
 std::unique_ptr<MidiDeviceLayer::Input> JuceMidiDeviceLayer::openInput (const juce::String& identifier,

@@ -16,8 +16,9 @@
 /**
     The MIDI devices of the system: listed and inputs opened through JUCE's
     MidiOutput and MidiInput. Outputs are the project's own, so that every
-    send's result is seen: an AlsaSequencerOutput on Linux, a WinMmMidiOutput
-    on Windows. Devices that come and go are reported to the listeners: on
+    send's result is seen: on Linux a hardware port's raw MIDI device
+    (RawMidiOutput on an AlsaRawMidiPort) or else an AlsaSequencerOutput, a
+    WinMmMidiOutput on Windows. Devices that come and go are reported to the listeners: on
     Linux from the sequencer's announcements, on Windows by reading WinMM's
     list twice a second. Elsewhere outputs are JUCE's, whose sends report
     nothing, and no change is reported.
@@ -34,7 +35,7 @@ public:
 
     juce::Array<juce::MidiDeviceInfo> getOutputs() override;
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
-    std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
+    std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) override;
     std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
     void addListener (Listener* listener) override;
     void removeListener (Listener* listener) override;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <chrono>
 #include <memory>
 
 /**
@@ -25,6 +26,14 @@ public:
         stalled ///< the device took part of it and then no more for too long: the rest was dropped
     };
 
+    /** Why an output did not open. */
+    enum class OpenFailure
+    {
+        none,           ///< it opened
+        unavailable,    ///< no such device, or the system would not open it
+        inUse           ///< another program holds the device: nothing can be sent to it now
+    };
+
     /** An open output; deleting it closes the device. */
     class Output
     {
@@ -34,6 +43,22 @@ public:
         /** Sends the whole message at once and returns what became of it; nothing
             is queued or paced. */
         virtual SendResult sendMessageNow (const juce::MidiMessage&) = 0;
+
+        /** Waits until everything sent so far has left the computer, for at most
+            bound while the device takes nothing more: sent once it has, stalled
+            when the device stopped taking data, gone when it went away. Called
+            on the thread that sends. An output that hands each message over
+            whole before sendMessageNow returns has nothing to wait for. */
+        virtual SendResult drain (std::chrono::milliseconds bound)
+        {
+            juce::ignoreUnused (bound);
+            return SendResult::sent;
+        }
+
+        /** False once the device this output was opened on has gone, even when
+            a device of the same name and identifier has come in its place.
+            Called on the message thread, also while a send runs on another. */
+        virtual bool isAlive() { return true; }
     };
 
     /** An open input; delivers nothing until started. Deleting an Input ends its
@@ -63,8 +88,9 @@ public:
     virtual juce::Array<juce::MidiDeviceInfo> getOutputs() = 0;
     virtual juce::Array<juce::MidiDeviceInfo> getInputs() = 0;
 
-    /** nullptr when the device cannot be opened (an unknown identifier included). */
-    virtual std::unique_ptr<Output> openOutput (const juce::String& identifier) = 0;
+    /** nullptr when the device cannot be opened (an unknown identifier included);
+        then *whyNot (when given) tells why. */
+    virtual std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) = 0;
 
     /** nullptr when the device cannot be opened. Incoming messages reach callback,
         on the layer's own thread, while the input is started. */

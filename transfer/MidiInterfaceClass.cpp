@@ -1,7 +1,10 @@
 #include "transfer/MidiInterfaceClass.h"
 
+#include <chrono>
 #include <functional>
 #include <limits>
+
+const char* const MidiInterfaceClass::inUseTitle = "MIDI output in use";
 
 namespace
 {
@@ -134,19 +137,53 @@ void MidiInterfaceClass::openOutputDevice (int id)
     const bool listed = juce::isPositiveAndBelow (id - 1, outputDevices.size());
     const auto device = listed ? outputDevices[id - 1] : juce::MidiDeviceInfo();
     const bool present = listed && stillPresent (layer.getOutputs(), device);
+    auto failure = MidiDeviceLayer::OpenFailure::none;
 
-    // Held across the close and the open: a Tx finishes on the old output, or
-    // waits and then sends on the new one.
-    const juce::ScopedLock sl (deviceLock);
+    {
+        // Held across the close and the open: a Tx finishes on the old output,
+        // or waits and then sends on the new one.
+        const juce::ScopedLock sl (deviceLock);
 
-    midiOutput.reset();
-    openOutputIdentifier.clear();
+        midiOutput.reset();
+        openOutputIdentifier.clear();
+        outputFailed.store (false);
 
-    if (present)
-        midiOutput = layer.openOutput (device.identifier);
+        if (present)
+            midiOutput = layer.openOutput (device.identifier, &failure);
 
-    if (midiOutput != nullptr)
-        openOutputIdentifier = device.identifier;
+        if (midiOutput != nullptr)
+            openOutputIdentifier = device.identifier;
+    }
+
+    // Nothing can be sent to a device that another program holds, and the
+    // user can do something about it: say so, outside the lock.
+    refusedInUse = midiOutput == nullptr && failure == MidiDeviceLayer::OpenFailure::inUse;
+    refusedIdentifier = refusedInUse ? device.identifier : juce::String();
+
+    if (refusedInUse)
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
+                                           inUseMessage (device.name), {}, nullptr);
+}
+
+juce::String MidiInterfaceClass::inUseMessage (const juce::String& deviceName)
+{
+    return "The MIDI output \"" + deviceName + "\" is in use by another program, so nothing can be sent to it.\n\n"
+           "Close the other program (or its connection to this output), then select the output again.";
+}
+
+bool MidiInterfaceClass::isOutputEntryDealtWith (int id) const
+{
+    if (! juce::isPositiveAndBelow (id - 1, outputDevices.size()))
+        return false;
+
+    const auto& identifier = outputDevices.getReference (id - 1).identifier;
+    return (midiOutput != nullptr && identifier == openOutputIdentifier)
+        || (refusedInUse && identifier == refusedIdentifier);
+}
+
+bool MidiInterfaceClass::lastOpenWasRefusedInUse()
+{
+    return refusedInUse;
 }
 
 void MidiInterfaceClass::openInputDevice (int id)
@@ -176,6 +213,7 @@ void MidiInterfaceClass::closeOutput()
     const juce::ScopedLock sl (deviceLock);
     midiOutput.reset();
     openOutputIdentifier.clear();
+    outputFailed.store (false);
 }
 
 void MidiInterfaceClass::closeInput()
@@ -229,7 +267,13 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
 
         if (selected <= numOutputs)
         {
-            openOutputDevice (selected);    // 0, no item shown: closes and opens none
+            // The entry's device may be open already (or just refused as held by
+            // another program), as when setOutputDevice acted on this selection
+            // before its notification came: reopening would close an output that
+            // a transfer may be writing to, and drop what it had not sent yet.
+            if (! isOutputEntryDealtWith (selected))
+                openOutputDevice (selected);    // 0, no item shown: closes and opens none
+
             sendChangeMessage();
         }
         else if (selected == numOutputs + 1)
@@ -271,15 +315,35 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
     if (length == 0 || length > static_cast<unsigned long> (std::numeric_limits<int>::max()))
         return txSent;
 
-    switch (midiOutput->sendMessageNow (juce::MidiMessage (data, static_cast<int> (length), 0.0)))
+    return resultOf (midiOutput->sendMessageNow (juce::MidiMessage (data, static_cast<int> (length), 0.0)));
+}
+
+int MidiInterfaceClass::Flush()
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (midiOutput == nullptr)
+        return txNoOutput;
+
+    return resultOf (midiOutput->drain (std::chrono::milliseconds (stallLimitMs)));
+}
+
+int MidiInterfaceClass::resultOf (MidiDeviceLayer::SendResult result)
+{
+    switch (result)
     {
-        case MidiDeviceLayer::SendResult::sent:  return txSent;
-        case MidiDeviceLayer::SendResult::busy:  return txBusy;
-        case MidiDeviceLayer::SendResult::gone:  return txGone;
-        case MidiDeviceLayer::SendResult::lost:  return txLost;
-        case MidiDeviceLayer::SendResult::stalled: return txStalled;
+        case MidiDeviceLayer::SendResult::sent:     return txSent;
+        case MidiDeviceLayer::SendResult::busy:     return txBusy;
+        case MidiDeviceLayer::SendResult::lost:     return txLost;
+        case MidiDeviceLayer::SendResult::stalled:  return txStalled;
+        case MidiDeviceLayer::SendResult::gone:     break;
     }
 
+    // The output is of no more use, even should a device of its name be back
+    // before the list is read again (as after a quick replug): the message
+    // thread closes it.
+    outputFailed.store (true);
+    triggerAsyncUpdate();
     return txGone;
 }
 
@@ -368,6 +432,11 @@ void MidiInterfaceClass::refreshDeviceLists()
     refreshWaiting = false;
     bool closedOne = false;
 
+    // An open output whose device has gone, even where a device of the same
+    // name and identifier has taken its place (a pedal that restarted), or
+    // whose sends found it gone. midiOutput is written only on this thread.
+    const bool openOutputDead = midiOutput != nullptr && (outputFailed.load() || ! midiOutput->isAlive());
+
     /** Rebuilds one side's list; the entry shown stays on its device. Returns
         true when the side's open device had gone and was closed. */
     const auto refreshSide = [] (juce::ComboBox& selector, juce::Array<juce::MidiDeviceInfo>& devices,
@@ -402,6 +471,15 @@ void MidiInterfaceClass::refreshDeviceLists()
     if (outputSelector != nullptr)
         closedOne = refreshSide (*outputSelector, outputDevices, outputNames, numOutputs, layer.getOutputs(),
                                  openOutputIdentifier, [this] { closeOutput(); }) || closedOne;
+
+    if (openOutputDead)
+    {
+        if (midiOutput != nullptr)
+            closeOutput();
+
+        outputSelector->setSelectedId (numOutputs + 1, juce::dontSendNotification);   // "(Disconnected)"
+        closedOne = true;
+    }
 
     if (inputSelector != nullptr)
         closedOne = refreshSide (*inputSelector, inputDevices, inputNames, numInputs, layer.getInputs(),

@@ -21,8 +21,11 @@
     device, or nothing once that device has gone. The lists follow the devices:
     when the layer reports a change they are rebuilt, the selection stays on the
     same device, and an open output that has gone is closed ("(Disconnected)"
-    shown, a change message sent). While the transport is disabled (a transfer
-    runs) the rebuild waits until it is enabled again.
+    shown, a change message sent), also when a device of its name and
+    identifier is back by then, and also when a send found it gone. While the
+    transport is disabled (a transfer runs) the rebuild waits until it is
+    enabled again. An output that another program holds does not open, and a
+    message box says so.
 
     Threads: everything but Tx, Rx and handleIncomingMidiMessage runs on the
     message thread. Tx runs on the upload engine's worker thread; deviceLock
@@ -53,6 +56,8 @@ public:
     // InterfaceBaseClass
     unsigned long Rx (void* buffer, unsigned long length) override;
     int Tx (const void* data, unsigned long length) override;
+    int Flush() override;
+    bool lastOpenWasRefusedInUse() override;
     bool IsConnected() override;
     int getHeight() override;
     void setOutputDevice (int id) override;
@@ -73,6 +78,11 @@ public:
     void setOutputDisconnected();
     void setInputDisconnected();
 
+    /** The message box shown when the device of a picked output is held by
+        another program (an open refused as in use). */
+    static const char* const inUseTitle;
+    static juce::String inUseMessage (const juce::String& deviceName);
+
     /** Received bytes dropped because the ring was full. Any thread. */
     uint64_t getRxOverflowCount() const noexcept;
 
@@ -85,6 +95,8 @@ public:
 
 private:
     void closeOutput();
+    int resultOf (MidiDeviceLayer::SendResult result);     // worker thread
+    bool isOutputEntryDealtWith (int id) const;
     void closeInput();
     void midiDevicesChanged() override;     // any thread: only posts to the message thread
     void handleAsyncUpdate() override;
@@ -117,6 +129,9 @@ private:
     std::atomic<uint64_t> rxOverflows { 0 };    // changed only by the writer
 
     juce::CriticalSection deviceLock;           // guards midiOutput between Tx and every close or open
+    std::atomic<bool> outputFailed { false };   // a send found the open output gone; cleared when it closes
+    bool refusedInUse = false;                  // message thread: the last output open failed as in use
+    juce::String refusedIdentifier;             // message thread: the device it failed on
     bool refreshWaiting = false;                // message thread: a change came while disabled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)

@@ -176,8 +176,9 @@ void ContentComp::buttonClicked (juce::Button* button)
             if (! protocol->isTransferRunning())
                 showConnectionState();
         }
-        else
+        else if (! interface->lastOpenWasRefusedInUse())
         {
+            // (An output that another program holds has had a box of its own.)
             juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, {},
                                                "Please select an output device:", {}, nullptr);
         }

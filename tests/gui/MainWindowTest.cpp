@@ -155,6 +155,22 @@ TEST_F (MainWindowTest, UnattendedWithoutThatOutputWarnsAndStays)
     EXPECT_EQ (boxes.seen()[0].message, "Please select an output device:");
 }
 
+// The pedal's port held by another program: one box, which says so (not the
+// box that asks for an output), nothing sent, and the window stays.
+TEST_F (MainWindowTest, UnattendedWithTheOutputHeldByAnotherProgramSaysSoAndSendsNothing)
+{
+    fake.setOutputInUse ("Pedal B", true);
+    open ("--autoupdate --outputid 2");
+    ASSERT_TRUE (MessageLoop::flush());
+
+    ASSERT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (boxes.seen()[0].title, "MIDI output in use");
+    EXPECT_TRUE (boxes.seen()[0].message.contains ("\"Pedal B\" is in use by another program")) << boxes.seen()[0].message;
+    EXPECT_EQ (fake.getSentCount(), 0u);
+    EXPECT_EQ (window->getContent()->getProtocol()->getOutcome(), ProtocolBaseClass::Outcome::none);
+    EXPECT_EQ (app.quitRequests.load(), 0);
+}
+
 TEST_F (MainWindowTest, FileNamedBeforeAutoupdateIsNotFoundAndTheBuiltInImageGoesAtFullSpeed)
 {
     fake.setOutputs ({});

@@ -2,6 +2,7 @@
 #include "support/FakeMidiDeviceLayer.h"
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
+#include "support/ModalBoxes.h"
 #include "support/NumberedMessages.h"
 #include "support/ScopedMidiDeviceLayer.h"
 #include "transfer/BasicSysexProtocolClass.h"
@@ -372,7 +373,9 @@ TEST_F (MidiTransport, PickingBThenCThenDisconnected)
 TEST_F (MidiTransport, SetOutputDeviceRightAfterConstruction)
 {
     // As the unattended start does it: the construction's notification is still
-    // pending when the number is set, and merges with the one this makes.
+    // pending when the number is set, and merges with the one this makes. The
+    // output opens once: the notification finds it open (a transfer may be
+    // writing to it by then) and leaves it be.
     const struct
     {
         int id;
@@ -381,7 +384,7 @@ TEST_F (MidiTransport, SetOutputDeviceRightAfterConstruction)
         juce::StringArray logOnReturn, logAfterLoop;
         bool connected;
     } cases[] = {
-        { 2, 2, "B",              { "open B" }, { "open B", "close B", "open B" }, true  },
+        { 2, 2, "B",              { "open B" }, { "open B" },                      true  },
         { 4, 4, "(Disconnected)", {},           {},                                false },
         { 9, 0, "",               {},           {},                                false },
         { 0, 0, "",               {},           {},                                false },
@@ -409,8 +412,9 @@ TEST_F (MidiTransport, SetOutputDeviceRightAfterConstruction)
     }
 }
 
-TEST_F (MidiTransport, ReopenThatFailsLeavesNoOutput)
+TEST_F (MidiTransport, TheNotificationAfterSetOutputDeviceLeavesTheOpenOutputBe)
 {
+    // Opened once: a device that would refuse a second open is not asked.
     auto& t = make (true, false);
     t.setOutputDevice (2);
     ASSERT_TRUE (t.IsConnected());
@@ -418,11 +422,11 @@ TEST_F (MidiTransport, ReopenThatFailsLeavesNoOutput)
     devices.setRefuseOpen ("B", true);
     ASSERT_TRUE (MessageLoop::flush());
 
-    EXPECT_FALSE (t.IsConnected());
-    EXPECT_FALSE (devices.isOutputOpen ("B"));
+    EXPECT_TRUE (t.IsConnected());
+    EXPECT_EQ (devices.getLog(), juce::StringArray ({ "open B" }));
     const Bytes m = sysex (9);
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput);
-    EXPECT_TRUE (devices.getSent ("B").empty());
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent);
+    EXPECT_EQ (devices.getSent ("B"), std::vector<Bytes> ({ m }));
 }
 
 TEST_F (MidiTransport, AnEntryOpensTheDeviceItShowedOrNothing)
@@ -600,6 +604,104 @@ TEST_F (MidiTransport, TxReportsABusyReceiverAndAGoneDevice)
     devices.removeOutput ("B");
     EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txGone);
     EXPECT_EQ (devices.getSent ("B").size(), 1u);
+}
+
+// A device that another program holds cannot be written to: picking it opens
+// nothing, and a box says which output and what to do; once the other program
+// lets go, a pick opens it.
+TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndABoxSaysSo)
+{
+    auto& t = makeSettled (true, false);
+    ModalBoxes boxes;
+    devices.setOutputInUse ("B", true);
+
+    pick (outputList(), 2);
+
+    EXPECT_FALSE (t.IsConnected());
+    EXPECT_FALSE (devices.isOutputOpen ("B"));
+    EXPECT_TRUE (t.lastOpenWasRefusedInUse());
+    ASSERT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (boxes.seen()[0].title, MidiInterfaceClass::inUseTitle);
+    EXPECT_EQ (boxes.seen()[0].message, MidiInterfaceClass::inUseMessage ("B"));
+    EXPECT_TRUE (boxes.seen()[0].message.contains ("\"B\" is in use by another program"));
+    EXPECT_EQ (boxes.seen()[0].icon, juce::MessageBoxIconType::WarningIcon);
+
+    devices.setOutputInUse ("B", false);
+    pick (outputList(), 1);
+    pick (outputList(), 2);
+    EXPECT_TRUE (t.IsConnected());
+    EXPECT_FALSE (t.lastOpenWasRefusedInUse());
+    EXPECT_EQ (boxes.seen().size(), 1u);
+
+    // An open refused for any other reason shows no box.
+    devices.setRefuseOpen ("C", true);
+    pick (outputList(), 3);
+    EXPECT_FALSE (t.IsConnected());
+    EXPECT_FALSE (t.lastOpenWasRefusedInUse());
+    EXPECT_EQ (boxes.seen().size(), 1u);
+}
+
+// A device that restarts comes back under the same name and identifier: the
+// list reads as before, but the output opened on the old device is dead. It
+// is closed and "(Disconnected)" shown; picking the entry again opens the
+// device that is there now.
+TEST_F (MidiTransport, AnOutputWhoseDeviceRestartedIsClosedThoughTheListLooksTheSame)
+{
+    auto& t = makeSettled (true, false);
+    pick (outputList(), 2);
+    const auto itemsBefore = describeItems (outputList());
+    ChangeCounter changes (t);
+
+    devices.replugOutput ("B");
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return changes.count == 1; }));
+
+    EXPECT_EQ (describeItems (outputList()), itemsBefore);
+    EXPECT_EQ (outputList().getText(), "(Disconnected)");
+    EXPECT_FALSE (t.IsConnected());
+    EXPECT_FALSE (devices.isOutputOpen ("B"));
+
+    pick (outputList(), 2);
+    ASSERT_TRUE (t.IsConnected());
+    const Bytes m = sysex (9);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent);
+    EXPECT_EQ (devices.getSent ("B"), std::vector<Bytes> ({ m }));
+}
+
+// The same when a transfer finds it first (as on a system whose list is read
+// only now and then): the send reports it gone, and once the transport is
+// enabled again the output is closed.
+TEST_F (MidiTransport, AnOutputThatASendFoundGoneIsClosedOnceTheTransportIsEnabled)
+{
+    auto& t = makeSettled (true, false);
+    pick (outputList(), 2);
+    ChangeCounter changes (t);
+
+    t.setEnabled (false);
+    devices.replugOutput ("B", false);      // no word of it: only the send can tell
+    const Bytes m = sysex (9);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txGone);
+    ASSERT_TRUE (MessageLoop::flush());
+    EXPECT_TRUE (t.IsConnected()) << "not while a transfer may run";
+
+    t.setEnabled (true);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return changes.count == 1; }));
+    EXPECT_EQ (outputList().getText(), "(Disconnected)");
+    EXPECT_FALSE (t.IsConnected());
+}
+
+TEST_F (MidiTransport, FlushWaitsForTheOpenOutputAndReportsWhatBecameOfIt)
+{
+    auto& t = makeSettled (true, false);
+    EXPECT_EQ (t.Flush(), InterfaceBaseClass::txNoOutput);
+
+    pick (outputList(), 2);
+    EXPECT_EQ (t.Flush(), InterfaceBaseClass::txSent);
+    devices.setDrainResult ("B", MidiDeviceLayer::SendResult::stalled);
+    EXPECT_EQ (t.Flush(), InterfaceBaseClass::txStalled);
+    EXPECT_EQ (devices.getDrainCount ("B"), 2);
+
+    devices.replugOutput ("B");
+    EXPECT_EQ (t.Flush(), InterfaceBaseClass::txGone);
 }
 
 TEST_F (MidiTransport, OpenAndCloseWithoutTouchingTheList)

@@ -7,19 +7,24 @@
 class FakeMidiDeviceLayer::FakeOutput : public MidiDeviceLayer::Output
 {
 public:
-    FakeOutput (FakeMidiDeviceLayer& layer, const juce::String& deviceName, const juce::String& deviceIdentifier)
-        : owner (layer), name (deviceName), identifier (deviceIdentifier) {}
+    FakeOutput (FakeMidiDeviceLayer& layer, const juce::String& deviceName, const juce::String& deviceIdentifier,
+                int deviceInstance)
+        : owner (layer), name (deviceName), identifier (deviceIdentifier), instance (deviceInstance) {}
 
     ~FakeOutput() override { owner.closeOutput (name); }
 
     SendResult sendMessageNow (const juce::MidiMessage& message) override
     {
-        return owner.sendFrom (name, identifier, message);
+        return owner.sendFrom (name, identifier, instance, message);
     }
+
+    SendResult drain (std::chrono::milliseconds) override   { return owner.drainFrom (name, instance); }
+    bool isAlive() override                                 { return owner.isInstanceAlive (name, instance); }
 
 private:
     FakeMidiDeviceLayer& owner;     // not owned; outlives this output
     const juce::String name, identifier;
+    const int instance;             // which device of that name this output reached
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FakeOutput)
 };
@@ -191,8 +196,12 @@ juce::Array<juce::MidiDeviceInfo> FakeMidiDeviceLayer::getInputs()
 }
 
 //==============================================================================
-std::unique_ptr<MidiDeviceLayer::Output> FakeMidiDeviceLayer::openOutput (const juce::String& identifier)
+std::unique_ptr<MidiDeviceLayer::Output> FakeMidiDeviceLayer::openOutput (const juce::String& identifier,
+                                                                          OpenFailure* whyNot)
 {
+    if (whyNot != nullptr)
+        *whyNot = OpenFailure::unavailable;
+
     bool slow = false;
 
     {
@@ -209,9 +218,81 @@ std::unique_ptr<MidiDeviceLayer::Output> FakeMidiDeviceLayer::openOutput (const 
     if (name.isEmpty() || refused.count (name) > 0)
         return nullptr;
 
+    if (inUse.count (name) > 0)
+    {
+        if (whyNot != nullptr)
+            *whyNot = OpenFailure::inUse;
+
+        return nullptr;
+    }
+
+    if (whyNot != nullptr)
+        *whyNot = OpenFailure::none;
+
     ++openOutputs[name];
     log.add ("open " + name);
-    return std::make_unique<FakeOutput> (*this, name, identifier);
+    return std::make_unique<FakeOutput> (*this, name, identifier, instances[name]);
+}
+
+void FakeMidiDeviceLayer::setOutputInUse (const juce::String& name, bool held)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+
+    if (held)
+        inUse.insert (name);
+    else
+        inUse.erase (name);
+}
+
+void FakeMidiDeviceLayer::replugOutput (const juce::String& name, bool tell)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        ++instances[name];
+    }
+
+    if (tell)
+        notifyListeners();
+}
+
+bool FakeMidiDeviceLayer::isInstanceAlive (const juce::String& name, int instance) const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    const auto it = instances.find (name);
+    return (it != instances.end() ? it->second : 0) == instance;
+}
+
+void FakeMidiDeviceLayer::setDrainResult (const juce::String& outputName, SendResult result)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    drainResults[outputName] = result;
+}
+
+MidiDeviceLayer::SendResult FakeMidiDeviceLayer::drainFrom (const juce::String& outputName, int instance)
+{
+    if (! isInstanceAlive (outputName, instance))
+        return SendResult::gone;
+
+    std::lock_guard<std::mutex> lock (mutex);
+    ++drainCounts[outputName];
+    const auto it = sent.find (outputName);
+    sentAtLastDrain[outputName] = it != sent.end() ? it->second.size() : 0;
+    const auto result = drainResults.find (outputName);
+    return result != drainResults.end() ? result->second : SendResult::sent;
+}
+
+int FakeMidiDeviceLayer::getDrainCount (const juce::String& outputName) const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    const auto it = drainCounts.find (outputName);
+    return it != drainCounts.end() ? it->second : 0;
+}
+
+size_t FakeMidiDeviceLayer::getSentAtLastDrain (const juce::String& outputName) const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    const auto it = sentAtLastDrain.find (outputName);
+    return it != sentAtLastDrain.end() ? it->second : 0;
 }
 
 void FakeMidiDeviceLayer::closeOutput (const juce::String& name)
@@ -228,14 +309,15 @@ void FakeMidiDeviceLayer::closeOutput (const juce::String& name)
 }
 
 MidiDeviceLayer::SendResult FakeMidiDeviceLayer::sendFrom (const juce::String& outputName, const juce::String& identifier,
-                                                            const juce::MidiMessage& message)
+                                                            int instance, const juce::MidiMessage& message)
 {
     bool slow = false;
 
     {
         std::lock_guard<std::mutex> lock (mutex);
+        const auto now = instances.find (outputName);
 
-        if (nameOf (outputs, identifier).isEmpty())
+        if (nameOf (outputs, identifier).isEmpty() || (now != instances.end() ? now->second : 0) != instance)
             return SendResult::gone;
 
         if (auto it = busySends.find (outputName); it != busySends.end() && it->second > 0)

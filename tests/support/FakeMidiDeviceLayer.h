@@ -48,6 +48,24 @@ public:
     /** While refuse is true, opening a device of that name (output or input) gives nullptr. */
     void setRefuseOpen (const juce::String& name, bool refuse);
 
+    /** While inUse is true, opening that output gives nullptr as held by another program. */
+    void setOutputInUse (const juce::String& name, bool inUse);
+
+    /** The output of that name goes and comes back at once, under the same name and
+        identifier (a device that restarted): outputs open on it are dead from now
+        on (not alive, every send gone); a new open reaches the new device. The
+        listeners are told (unless tell is false: a system that reports no change),
+        though the lists read as before. */
+    void replugOutput (const juce::String& name, bool tell = true);
+
+    /** What drains of that output report from now on (sent by default). */
+    void setDrainResult (const juce::String& outputName, SendResult result);
+
+    /** Drains asked of that output so far, and how many messages it had been sent
+        when the last one was asked. */
+    int getDrainCount (const juce::String& outputName) const;
+    size_t getSentAtLastDrain (const juce::String& outputName) const;
+
     /** Makes every send hand the thread over between bytes, and every open of an
         output before it opens, so that what another thread does has room to land
         in the middle of either. */
@@ -85,7 +103,7 @@ public:
     // MidiDeviceLayer
     juce::Array<juce::MidiDeviceInfo> getOutputs() override;
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
-    std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
+    std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) override;
     std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
     void addListener (Listener* listener) override;
     void removeListener (Listener* listener) override;
@@ -110,7 +128,10 @@ private:
     juce::Array<juce::MidiDeviceInfo> makeDevices (const juce::StringArray& names, const char* prefix);
     static juce::String nameOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier);
 
-    SendResult sendFrom (const juce::String& outputName, const juce::String& identifier, const juce::MidiMessage& message);
+    SendResult sendFrom (const juce::String& outputName, const juce::String& identifier, int instance,
+                         const juce::MidiMessage& message);
+    SendResult drainFrom (const juce::String& outputName, int instance);
+    bool isInstanceAlive (const juce::String& outputName, int instance) const;
     void notifyListeners();
     void closeOutput (const juce::String& name);
     void setStarted (const juce::String& name, bool started);
@@ -122,6 +143,11 @@ private:
     juce::Array<juce::MidiDeviceInfo> outputs, inputs;
     int nextIdentifier = 1;
     std::set<juce::String> refused;
+    std::set<juce::String> inUse;
+    std::map<juce::String, int> instances;      // output name -> the device now there (0 until replugged)
+    std::map<juce::String, SendResult> drainResults;
+    std::map<juce::String, int> drainCounts;
+    std::map<juce::String, size_t> sentAtLastDrain;
     std::map<juce::String, std::vector<std::vector<uint8_t>>> sent;
     std::map<juce::String, int> openOutputs;    // name -> open count
     std::map<juce::String, int> sendsInProgress;

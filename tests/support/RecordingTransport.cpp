@@ -75,6 +75,32 @@ void RecordingTransport::setOutputDevice (int id)
     sendChangeMessage();
 }
 
+int RecordingTransport::Flush()
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    ++flushes;
+    countAtLastFlush = records.size();
+    return hasOutput ? flushResult : txNoOutput;
+}
+
+void RecordingTransport::setFlushResult (int result)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    flushResult = result;
+}
+
+int RecordingTransport::getFlushCount() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return flushes;
+}
+
+size_t RecordingTransport::getCountAtLastFlush() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return countAtLastFlush;
+}
+
 void RecordingTransport::setHasOutput (bool b)
 {
     std::lock_guard<std::mutex> lock (mutex);
@@ -91,6 +117,9 @@ void RecordingTransport::clear()
     refusalsLeft = 0;
     slowIndex = SIZE_MAX;
     onTx = nullptr;
+    flushResult = txSent;
+    flushes = 0;
+    countAtLastFlush = 0;
 }
 
 void RecordingTransport::setRefusals (size_t index, int times, int result)

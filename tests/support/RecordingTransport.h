@@ -31,6 +31,7 @@ public:
     bool IsConnected() override;
     int getHeight() override { return 50; }
     void setOutputDevice (int id) override;
+    int Flush() override;
     void setInputDevice (int) override {}
 
     /** Forgets every record and refusal, and every setting made since construction. */
@@ -45,6 +46,13 @@ public:
 
     /** Makes Tx number `index` (0-based) take `ms` milliseconds before it returns. */
     void setSlowTx (size_t index, int ms);
+
+    /** What Flush returns from now on (txSent at first). */
+    void setFlushResult (int result);
+
+    /** Flushes asked so far, and the messages recorded when the last one was asked. */
+    int getFlushCount() const;
+    size_t getCountAtLastFlush() const;
 
     /** Called on the worker thread after each recorded Tx, with its 0-based index. */
     void setOnTx (std::function<void (size_t)> callback);
@@ -72,6 +80,9 @@ private:
     size_t slowIndex = SIZE_MAX;
     int slowMs = 0;
     std::function<void (size_t)> onTx;
+    int flushResult = txSent;
+    int flushes = 0;
+    size_t countAtLastFlush = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingTransport)
 };

@@ -42,7 +42,7 @@ TEST (MidiDeviceLayer, JuceLayerOpensNothingForAnIdentifierNoDeviceHas)
     for (const juce::String identifier : { "", "no-such-device", "9999-9999" })
     {
         SCOPED_TRACE (identifier);
-        EXPECT_EQ (layer.openOutput (identifier), nullptr);
+        EXPECT_EQ (layer.openOutput (identifier, nullptr), nullptr);
         EXPECT_EQ (layer.openInput (identifier, &callback), nullptr);
     }
 

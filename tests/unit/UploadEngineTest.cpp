@@ -486,6 +486,44 @@ TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)
     }
 }
 
+// "Completed" means the last byte has left the computer: the transport is
+// flushed once, after the last message, before the transfer completes; a
+// flush that fails fails the transfer, which then never reads 100 %.
+TEST_F (UploadEngine, CompletesOnlyOnceTheTransportIsFlushedAfterTheLastMessage)
+{
+    const struct { const char* name; int flushResult; const char* text; } cases[] = {
+        { "flushed",             InterfaceBaseClass::txSent,    BasicSysexProtocolClass::completedText },
+        { "device stopped",      InterfaceBaseClass::txStalled, BasicSysexProtocolClass::stalledText },
+        { "device went away",    InterfaceBaseClass::txGone,    BasicSysexProtocolClass::outputGoneText },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        autoupdate = true;
+        TestApplication app;
+        transport.setFlushResult (c.flushResult);
+
+        make ({ 9, 599, 9 }, true);
+        protocol->Upload();
+        ASSERT_TRUE (runToEnd());
+
+        const bool flushed = c.flushResult == InterfaceBaseClass::txSent;
+        EXPECT_EQ (transport.getFlushCount(), 1);
+        EXPECT_EQ (transport.getCountAtLastFlush(), 3u) << "after the last message, not before";
+        EXPECT_EQ (protocol->getProgressText(), c.text);
+        EXPECT_EQ (protocol->getOutcome(), flushed ? ProtocolBaseClass::Outcome::completed
+                                                   : ProtocolBaseClass::Outcome::failed);
+        EXPECT_EQ (protocol->getProgress() == BasicSysexProtocolClass::Done, flushed);
+        EXPECT_EQ (protocol->getFraction() == 1.0, flushed);
+        EXPECT_EQ (app.quitRequests.load(), flushed ? 1 : 0);
+
+        protocol.reset();
+        transport.clear();
+        autoupdate = false;
+    }
+}
+
 TEST_F (UploadEngine, ExitRequestWhileTheReceiverIsFullEndsPromptly)
 {
     make ({ 9, 9, 9 }, true);

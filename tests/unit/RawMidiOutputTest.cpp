@@ -1,0 +1,215 @@
+#include "support/FakeRawMidiPort.h"
+#include "transfer/AlsaRawMidiPort.h"
+#include "transfer/RawMidiOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    using Result = MidiDeviceLayer::SendResult;
+    using namespace std::chrono_literals;
+
+    constexpr long bufferSize = 64;
+    constexpr auto bound = 60ms;
+
+    /** F0, length - 2 data bytes counting up from seed, F7. */
+    juce::MidiMessage sysex (int length, int seed = 0)
+    {
+        std::vector<uint8_t> bytes { 0xF0 };
+
+        for (int i = 0; i < length - 2; ++i)
+            bytes.push_back (static_cast<uint8_t> ((seed + i) & 0x7F));
+
+        bytes.push_back (0xF7);
+        return juce::MidiMessage (bytes.data(), static_cast<int> (bytes.size()));
+    }
+
+    std::vector<uint8_t> bytesOf (const juce::MidiMessage& m)
+    {
+        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
+    }
+
+    /** A raw output on a fake port that the test keeps a pointer to. */
+    struct RawOutputFixture : ::testing::Test
+    {
+        FakeRawMidiPort* port = new FakeRawMidiPort (bufferSize);     // owned by output
+        RawMidiOutput output { std::unique_ptr<RawMidiPort> (port), bound };
+
+        /** Fills the buffer with a message of n bytes the device does not take yet. */
+        void occupy (int n) { ASSERT_EQ (output.sendMessageNow (sysex (n, 99)), Result::sent); }
+    };
+}
+
+// A message that fits the buffer goes whole or not at all: with room for less
+// than all of it, nothing of it is written and the caller may offer it again.
+TEST_F (RawOutputFixture, AMessageThatFitsIsWrittenOnlyWhenAllOfItHasRoom)
+{
+    struct Case { int pending; int length; Result expected; };
+
+    for (const auto c : { Case { 0, 10, Result::sent }, Case { 54, 10, Result::sent },     // exactly room
+                          Case { 55, 10, Result::busy }, Case { 0, 64, Result::sent },     // the whole buffer
+                          Case { 10, 64, Result::busy }, Case { 60, 2, Result::sent } })
+    {
+        SCOPED_TRACE (juce::String (c.pending) + " pending, " + juce::String (c.length) + " bytes");
+        port->take (SIZE_MAX);
+
+        if (c.pending > 0)
+            occupy (c.pending);
+
+        const auto before = port->getWritten().size();
+        const auto message = sysex (c.length, c.length);
+        EXPECT_EQ (output.sendMessageNow (message), c.expected);
+
+        const auto written = port->getWritten();
+        const std::vector<uint8_t> added (written.begin() + static_cast<std::ptrdiff_t> (before), written.end());
+        EXPECT_EQ (added, c.expected == Result::sent ? bytesOf (message) : std::vector<uint8_t>());
+    }
+}
+
+// Larger than the buffer: it waits for an empty buffer, then goes in parts as
+// fast as the device takes them, whole and in order.
+TEST_F (RawOutputFixture, AMessageLargerThanTheBufferGoesInPartsOnAnEmptyBuffer)
+{
+    const auto big = sysex (1000, 5);
+
+    occupy (3);
+    EXPECT_EQ (output.sendMessageNow (big), Result::busy) << "not on a buffer that holds anything";
+    port->take (SIZE_MAX);
+
+    std::thread device ([this]
+    {
+        // The device takes a little at a time, as a slow one would.
+        for (size_t got = 0; got < 1000;)
+            if (const auto n = port->take (7); n > 0)
+                got += n;
+            else
+                std::this_thread::yield();
+    });
+
+    EXPECT_EQ (output.sendMessageNow (big), Result::sent);
+    device.join();
+
+    const auto taken = port->getTaken();
+    ASSERT_GE (taken.size(), 1003u);
+    EXPECT_EQ (std::vector<uint8_t> (taken.end() - 1000, taken.end()), bytesOf (big));
+}
+
+// A device that stops taking data part way through a large message: the send
+// gives up once it has taken nothing for the bound, and not before.
+TEST_F (RawOutputFixture, ALargeMessageToADeviceThatStopsEndsAsStalledAfterTheBound)
+{
+    port->keepTaking (300);
+    const auto started = std::chrono::steady_clock::now();
+
+    EXPECT_EQ (output.sendMessageNow (sysex (1000)), Result::stalled);
+    EXPECT_GE (std::chrono::steady_clock::now() - started, bound);
+    EXPECT_EQ (port->getWritten().size(), 300u + bufferSize);
+    EXPECT_TRUE (output.isAlive()) << "stalled, not gone";
+}
+
+TEST_F (RawOutputFixture, DrainWaitsUntilTheDeviceHasTakenEverything)
+{
+    occupy (40);
+    std::thread device ([this]
+    {
+        // A few bytes at a time, as the device's driver hands them on.
+        while (port->getPending() > 0)
+        {
+            port->take (3);
+            std::this_thread::yield();
+        }
+    });
+
+    EXPECT_EQ (output.drain (bound), Result::sent);
+    EXPECT_EQ (port->getPending(), 0u);
+    EXPECT_EQ (port->getDriverDrains(), 1);
+    device.join();
+}
+
+TEST_F (RawOutputFixture, DrainOfADeviceThatTakesNothingEndsAsStalledAfterTheBound)
+{
+    occupy (40);
+    const auto started = std::chrono::steady_clock::now();
+
+    EXPECT_EQ (output.drain (bound), Result::stalled);
+    EXPECT_GE (std::chrono::steady_clock::now() - started, bound);
+    EXPECT_EQ (port->getDriverDrains(), 0);
+}
+
+// Once the device has gone, everything says so, the wait for room included,
+// and the output no longer counts as alive.
+TEST_F (RawOutputFixture, AnUnpluggedDeviceIsGoneForEverySendDrainAndWait)
+{
+    EXPECT_TRUE (output.isAlive());
+    occupy (60);
+
+    EXPECT_EQ (output.sendMessageNow (sysex (500)), Result::busy);    // (buffer not empty yet)
+    port->unplug();
+
+    EXPECT_FALSE (output.isAlive());
+    EXPECT_EQ (output.sendMessageNow (sysex (10)), Result::gone);
+    EXPECT_EQ (output.drain (bound), Result::gone);
+}
+
+TEST_F (RawOutputFixture, AnUnplugDuringALargeMessageEndsItAsGone)
+{
+    port->keepTaking (200);
+    std::thread unplug ([this]
+    {
+        while (port->getTaken().size() < 200)
+            std::this_thread::yield();
+
+        port->unplug();
+    });
+
+    EXPECT_EQ (output.sendMessageNow (sysex (1000)), Result::gone);
+    unplug.join();
+    EXPECT_FALSE (output.isAlive());
+}
+
+//==============================================================================
+// Which sequencer ports are the bridge's to a raw MIDI output, and which device.
+TEST (AlsaRawMidiPort, OnlyTheBridgesPortsToARawOutputMapToIt)
+{
+    using Port = AlsaRawMidiPort::SequencerPort;
+    using Raw = AlsaRawMidiPort::RawOutput;
+
+    // Card 1: device 0 "Pedal" with one output subdevice "Pedal MIDI 1";
+    // device 1 "Dual" with two unnamed output subdevices.
+    const AlsaRawMidiPort::RawOutputLookup card = [] (int c, int device, int subdevice) -> std::optional<Raw>
+    {
+        if (c != 1)
+            return std::nullopt;
+
+        if (device == 0 && subdevice == 0)
+            return Raw { 1, "Pedal", "Pedal MIDI 1" };
+
+        if (device == 1)
+            return Raw { 2, "Dual", "" };
+
+        return std::nullopt;
+    };
+
+    struct Case { const char* what; Port port; const char* expected; };
+
+    const Case cases[] = {
+        { "the pedal's port",                    { true, 1, 0, true, "Pedal MIDI 1" },   "hw:1,0,0" },
+        { "second device, second subdevice",     { true, 1, 33, true, "Dual-1" },        "hw:1,1,1" },
+        { "second device, named after it",       { true, 1, 32, true, "Dual" },          "hw:1,1,0" },
+        { "a subdevice the device lacks",        { true, 1, 34, true, "Dual-2" },        "" },
+        { "a name that is not the subdevice's",  { true, 1, 0, true, "Something else" }, "" },
+        { "a program's port",                    { false, -1, 0, false, "Pedal MIDI 1" }, "" },
+        { "Midi Through (kernel, no card)",      { true, -1, 0, false, "Midi Through Port-0" }, "" },
+        { "a virtual raw MIDI port (software)",  { true, 1, 0, false, "Pedal MIDI 1" },  "" },
+        { "a card with no raw output there",     { true, 2, 0, true, "Pedal MIDI 1" },   "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (AlsaRawMidiPort::rawDeviceFor (c.port, card), juce::String (c.expected));
+    }
+}
