@@ -237,11 +237,13 @@ check_pedal_unplug() {
     echo "restart: window after the pedal came back (OCR): $(fact restart_window_after_replug)"
     echo "restart: list when picked again (OCR): $(fact restart_list_second)"
     echo "restart: status lines (OCR): $(fact restart_first_status_line) / $(fact restart_second_status_line)"
+    echo "restart: one click on the close button (the pedal there): the window went $(fact restart_window_gone_cs) cs after it, the program ended $(fact restart_close_to_exit_cs) cs after it"
 }
 
 check_pedal_busy() {
     check_recording "busy" amidi "$out/pedal-busy.log" 01 02 -
-    echo "box (OCR): $(fact box_text)"
+    echo "box '$(fact box_title)' (OCR): $(fact box_text)"
+    echo "status line after the box (OCR): $(fact status_line)"
     exit_status_is program 3
 }
 

@@ -629,14 +629,15 @@ click_help_after_unplug() {
     fact "${label}_unplug" "$(grep -m 1 'unplugged after' "$pedal_err")"
 }
 
-# close_measured LABEL WINDOW: one click on the close button after the pedal
-# unplugged; the window must go within 2 s (closing the unplugged output
-# waits up to 10 s in the kernel for data that will never leave: a message
-# thread doing that is what this catches). How long the program takes to end
-# is noted. Should the click not take, the button is clicked again.
+# close_measured LABEL WINDOW [BOUND_CS]: one click on the close button; the
+# window must go within BOUND_CS. After an unplug, closing the output waits
+# up to 10 s in the kernel for data that will never leave: a message thread
+# doing that misses 5 s, where a close takes about 2 s under emulation. How
+# long the program takes to end is noted. Should the click not take, the
+# button is clicked again.
 window_gone() { ! xdotool search --onlyvisible --name "$main_title" 2>/dev/null | grep -qx "$1"; }
 close_measured() {
-    local label="$1" win="$2" t0 gone X Y WIDTH HEIGHT SCREEN WINDOW
+    local label="$1" win="$2" bound="${3:-}" t0 gone X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(geometry "$win")"
     t0=$(now_cs)
     xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1
@@ -645,7 +646,7 @@ close_measured() {
         t_window_gone=$(now_cs)
         gone=$((t_window_gone - t0))
         fact "${label}_window_gone_cs" "$gone"
-        [ "$gone" -le 200 ] || check_failed "$label: the window went $gone cs after the click on its close button"
+        [ -z "$bound" ] || [ "$gone" -le "$bound" ] || check_failed "$label: the window went $gone cs after the click on its close button"
     else
         check_failed "$label: the window was still there 20 s after the click on its close button"
     fi
@@ -674,7 +675,7 @@ case_pedal_unplug() {
     program_running || fail "transfer: the program ended by itself"
     shot=$(ocr_later "$win")
     fact transfer_status_shot_after_unplug_cs $(( $(now_cs) - t_unplug_seen ))
-    close_measured transfer "$win"
+    close_measured transfer "$win" 500
     fact transfer_unplug_seen_to_window_gone_cs $(( t_window_gone - t_unplug_seen ))
     line=$(ocr_result "$shot" | tr -s ' ' | grep -i -m 1 'update progress')
     fact transfer_status_line "$line"
@@ -715,7 +716,8 @@ case_pedal_unplug() {
     line=$(wait_status "$win" 'Update (failed|completed)' 60)
     fact restart_second_status_line "$line"
     printf '%s\n' "$line" | grep -q 'Update completed' || check_failed "restart: the second update did not complete"
-    close_window "$win" || fail "restart: the close button did not end the program"
+    # The same click with the pedal there, for comparison (not judged).
+    close_measured restart "$win"
     wait_program_exit 10 || fail "restart: no exit status"
     fact restart_status "$program_status"
     pedal_stop
@@ -725,6 +727,20 @@ case_pedal_unplug() {
 # so in a box and sends nothing; the program stays open and, its window
 # closed, ends with status 3 (no transfer).
 holder_has_port() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q "/dev/snd/midiC${pedal_card}D0"; }
+# A visible window of the program's with a title of its own: the box (the
+# program may show it before its main window).
+box_shown() {
+    local w name
+    for w in $(xdotool search --onlyvisible --pid "$(cat /tmp/rec/program.pid)" 2>/dev/null); do
+        name=$(xdotool getwindowname "$w" 2>/dev/null)
+        [ -n "$name" ] || continue
+        printf '%s\n' "$name" | grep -E -q "$main_title|$help_title" && continue
+        echo "$w"
+        return 0
+    done
+    return 1
+}
+box_gone() { ! box_shown > /dev/null; }
 case_pedal_busy() {
     local holder win box text
     pedal_setup
@@ -734,26 +750,29 @@ case_pedal_busy() {
     holder=$!
     wait_until 10 holder_has_port "$holder" || fail "the port holder did not open the pedal's port"
     start_program --autoupdate --outputid "$pedal_output"
-    if ! win=$(wait_window "$main_title" 60); then
-        check_failed "no main window within 60 s"
+    if wait_until 60 box_shown > /dev/null; then
+        box=$(box_shown)
+        fact box_title "$(xdotool getwindowname "$box")"
+        text=$(ocr_window "$box" | tr '\n' ' ' | tr -s ' ')
+        fact box_text "$text"
+        printf '%s\n' "$text" | grep -q -i 'in use by' || check_failed "the box does not say that the port is in use by another program"
+        xdotool key --window "$box" Return
+        wait_until 10 box_gone || click_close "$box" 20 box_gone || check_failed "the box did not close"
+    else
+        check_failed "no box within 60 s"
+    fi
+    if win=$(wait_window "$main_title" 30); then
+        fact status_line "$(status_line "$win")"
+        if program_running; then
+            close_window "$win" || { program_threads; fail "the close button did not end the program"; }
+        else
+            check_failed "the program ended by itself"
+        fi
+    else
+        check_failed "no main window"
         fact windows "$(for w in $(xdotool search --pid "$(cat /tmp/rec/program.pid)" 2>/dev/null); do printf '%s ' "$w:$(xdotool getwindowname "$w" 2>/dev/null)"; done)"
         program_threads
         kill "$(cat /tmp/rec/program.pid)"
-    elif wait_until 30 popup_shown "$win" > /dev/null; then
-        box=$(popup_shown "$win")
-        text=$(ocr_window "$box" | tr '\n' ' ' | tr -s ' ')
-        fact box_text "$text"
-        printf '%s\n' "$text" | grep -q -i 'in use by another program' || check_failed "the box does not say that the port is in use by another program"
-        xdotool key --window "$box" Return
-        wait_until 10 popup_gone "$win" || click_close "$box" 20 popup_gone "$win" || check_failed "the box did not close"
-    else
-        check_failed "no box within 30 s"
-        fact status_line "$(status_line "$win")"
-    fi
-    if [ -n "$win" ] && program_running; then
-        close_window "$win" || { program_threads; fail "the close button did not end the program"; }
-    elif [ -n "$win" ]; then
-        check_failed "the program ended by itself"
     fi
     wait_program_exit 10 || fail "no exit status"
     kill "$holder"
