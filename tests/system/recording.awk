@@ -15,6 +15,9 @@
 #                       (the last FROM before the first TO after it)
 #   -v expect=FILE      the expected messages (from kind=od); "-" expects none
 #   -v prefix=1         the messages received must be the first ones expected
+#   -v tally=1          also print how many of the expected messages arrived
+#                       whole (in order, others missing or cut in between),
+#                       cut off, and missing
 #   -v pace=full|normal check the gaps between arrivals (amidi only): at least
 #                       15 ms after each message at full pace, length / 3 + 10 ms
 #                       (remainder dropped) at the normal pace, less -v tol=MS
@@ -122,6 +125,15 @@ END {
     }
 
     result = sprintf("RESULT %s messages=%d bytes=%d", label, n, total_bytes)
+    if (tally && expect != "-") {
+        matched = 0; j = 1
+        for (i = 1; i <= n; i++) {
+            for (k = j; k <= ne && want[k] != msg[i]; k++) ;
+            if (k <= ne) { matched++; j = k + 1 }
+        }
+        printf "%s: of the %d messages sent, %d arrived whole, %d cut off, %d not at all\n", label, ne, matched, broken, ne - matched - broken
+        result = result sprintf(" whole=%d cut=%d missing=%d", matched, broken, ne - matched - broken)
+    }
     if (pace != "" && n > 1) {
         min_gap = 1e9; short = 0; late = 0; unjudged = 0; failed = 0
         for (i = 2; i <= n; i++) {

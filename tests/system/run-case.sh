@@ -3,16 +3,14 @@
 # updater, the images and the guest scripts in a shared work folder, answers
 # the guest's OCR requests while it runs, then checks what the recorders got.
 #
-#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PROGRAM2 [SEQUENCER_BENCH]
+#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PROGRAM2 PEDAL [SEQUENCER_BENCH]
 #
 # PROGRAM2 is the updater with a hook that picks "(Disconnected)" on SIGUSR1
 # (PickHook.cpp), or for the wine-* cases the Windows program (Veltrava.exe),
-# which they run under Wine next to PROGRAM.
+# which they run under Wine next to PROGRAM. PEDAL is the emulated pedal
+# (PedalEmulator.c), for the pedal-* cases.
 #
-# Cases: autoupdate-builtin file-output2 damaged-file port-gone
-#        disconnected-pick amidi-anchor plugged-pick newcomer-before
-#        idle-gone device-bench stall-short stall-long
-#        wine-autoupdate wine-file
+# The cases are listed in CMakeLists.txt.
 set -uo pipefail
 
 case_name="$1"
@@ -21,7 +19,8 @@ work="$3"
 program="$4"
 builtin_image="$5"
 program2="$6"
-sequencer_bench="${7:-}"
+pedal="$7"
+sequencer_bench="${8:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 case_start=$(date +%s.%N)
 tol=2          # ms: the millisecond counter's truncation and the time stamps
@@ -35,6 +34,7 @@ for f in vmlinuz initrd.gz rootfs/bin/bash; do
 done
 [ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
 [ -f "$program2" ] || { echo "FAIL: no program at $program2"; exit 1; }
+[ -x "$pedal" ] || { echo "FAIL: no emulated pedal at $pedal"; exit 1; }
 
 [ -n "$work" ] && [ "$work" != / ] || exit 2
 rm -rf "$work"
@@ -46,6 +46,7 @@ case "$case_name" in
     *) cp "$program2" "$work/in/veltrava_pick_hook" ;;
 esac
 cp "$builtin_image" "$work/in/builtin.syx"
+cp "$pedal" "$work/in/pedal_emulator"
 [ -z "$sequencer_bench" ] || cp "$sequencer_bench" "$work/in/sequencer_bench"
 
 #------------------------------------------------------------------------------
@@ -66,12 +67,16 @@ for len_seed in 2:1 3:2 9:3 40:4 100:5 257:6 599:7 600:8 1000:9 17:10 5:11 12:12
     sysex "${len_seed%:*}" "${len_seed#*:}"
 done > "$work/in/pattern.syx"
 
+# A message larger than the raw MIDI output buffer (4 KiB) among small ones.
+{ sysex 9 21; sysex 6000 22; sysex 40 23; sysex 3 24; } > "$work/in/large.syx"
+
 # A whole message, then one with a data byte of 0x85: breaks the byte format.
 { sysex 9 1; printf '\xf0\x7d\x10\x85\x01\xf7'; sysex 9 2; } > "$work/in/damaged.syx"
 
 to_messages() { od -An -v -tx1 "$1" | awk -f "$here/recording.awk" -v kind=od; }
 to_messages "$work/in/builtin.syx" > "$work/builtin.hex"
 to_messages "$work/in/pattern.syx" > "$work/pattern.hex"
+to_messages "$work/in/large.syx" > "$work/large.hex"
 
 #------------------------------------------------------------------------------
 # Boot. The guest powers itself off; the time-out only catches a hung VM.
@@ -80,7 +85,7 @@ to_messages "$work/in/pattern.syx" > "$work/pattern.hex"
 # (Wine's processes die with status 137). Every case runs on the same CPU, so
 # that the Linux and the Windows program's figures compare.
 qemu_start=$(date +%s.%N)
-timeout 420 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max,smap=off \
+timeout 540 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max,smap=off \
     -display none -monitor none -serial "file:$work/console.log" -nic none -no-reboot \
     -kernel "$vmdir/vmlinuz" -initrd "$vmdir/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1 veltrava_case=$case_name" \
@@ -159,6 +164,87 @@ check_exit_after() {
     awk -v e="$exit_at" -v l="$last" 'BEGIN {
         printf "program: exit %.0f ms after the last message arrived (exit time read to 10 ms)\n", (e - l) * 1000
         exit !(e >= l - 0.01) }' || fail "the program ended before the last message arrived"
+}
+
+#------------------------------------------------------------------------------
+# The emulated pedal's cases. A run whose pedal is still there at its end lies
+# between marks that went through the pedal itself; segment LOG N wraps the
+# pedal's Nth session (from its Nth "# plugged" line) in marks 01 and 02.
+segment() {
+    echo "0.000000000) F0 7D 7F 01 F7"
+    awk -v k="$2" '/^# plugged/ { n++ } n == k && !/^#/' "$1"
+    echo "0.000000000) F0 7D 7F 02 F7"
+}
+exit_status_is() {
+    [ "$(fact "$1_status")" = "$2" ] || fail "$1: the program's exit status is '$(fact "$1_status")', not $2"
+}
+# figures LABEL: transfer time and first-to-last ratio from a RESULT line.
+figures() { echo "$1: first to last arrival $(result "$1" span_ms) ms, ratio $(result "$1" ratio)"; }
+
+check_pedal_whole() {
+    local log="$out/pedal-whole.log"
+    check_recording "updater(full speed)" amidi "$log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "updater(normal pace)" amidi "$log" 02 03 "$work/pattern.hex" -v pace=normal -v tally=1
+    check_recording "updater(6000-byte message)" amidi "$log" 03 04 "$work/large.hex" -v pace=normal -v tally=1
+    check_recording "amidi -s -i 15" amidi "$log" 04 05 "$work/builtin.hex" -v pace=full
+    check_recording "amidi -s" amidi "$log" 05 06 "$work/pattern.hex"
+    for run in full normal large; do exit_status_is "$run" 0; done
+    # Side by side: amidi without -i has no pauses to judge; its span is
+    # measured against the normal pace's pauses all the same.
+    awk -f "$here/recording.awk" -v kind=amidi -v label="amidi -s,unpaced" -v from=05 -v to=06 \
+        -v expect="$work/pattern.hex" -v pace=normal "$log" | grep 'RESULT' >> "$work/results.txt"
+    echo "full speed, built-in image:"
+    figures "updater(full speed)"; figures "amidi -s -i 15"
+    echo "normal pace, the test's image:"
+    figures "updater(normal pace)"; figures "amidi -s,unpaced"
+    echo "run times (start to end, the program's start included): updater full speed $(fact full_run_cs) cs, normal pace $(fact normal_run_cs) cs, 6000-byte image $(fact large_run_cs) cs; amidi -s -i 15 $(fact amidi_i15_run_cs) cs, amidi -s $(fact amidi_run_cs) cs"
+}
+
+check_pedal_stall() {
+    local label received
+    for label in stop1s slow20ms stop3s; do
+        echo "== $label: $(grep "^FACT pedal_$label " "$work/out/guest.log" | sed 's/^.*options: /options: /')"
+        if [ "$label" = stop3s ]; then
+            check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
+            received=$(result "$label" messages)
+            [ -n "$received" ] && [ "$received" -lt 495 ] || fail "$label: the transfer did not stop"
+            exit_status_is "$label" 1
+        else
+            # No pauses judged: after a stop the pedal takes what waited in
+            # the host's buffers at once.
+            check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v tally=1
+            exit_status_is "$label" 0
+        fi
+        echo "$label: status line (OCR): $(fact "${label}_status_line"); exit status $(fact "${label}_status")"
+        grep "^pedal: .* \(stopped\|resumed\|cut\)" "$out/pedal-$label.err" | head -n 5
+    done
+}
+
+check_pedal_unplug() {
+    check_recording "transfer" amidi <(segment "$out/pedal-transfer.log" 1) 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
+    [ "$(result transfer messages)" = 100 ] || fail "transfer: $(result transfer messages) messages arrived before the unplug, not 100"
+    exit_status_is transfer 1
+    echo "transfer: $(fact transfer_unplug)"
+    echo "transfer: help window $(fact transfer_help_after_click_cs) cs after the click on Help ($(fact transfer_unplug_seen_to_help_cs) cs after the unplug was seen)"
+    echo "transfer: status line (OCR of a screenshot $(fact transfer_status_shot_after_unplug_cs) cs after the unplug was seen): $(fact transfer_status_line)"
+    echo "transfer: one click on the close button: the window went $(fact transfer_window_gone_cs) cs after it ($(fact transfer_unplug_seen_to_window_gone_cs) cs after the unplug was seen), the program ended $(fact transfer_close_to_exit_cs) cs after it"
+    check_recording "restart(first update)" amidi <(segment "$out/pedal-restart.log" 1) 01 02 "$work/pattern.hex" -v tally=1
+    check_recording "restart(second update)" amidi <(segment "$out/pedal-restart.log" 2) 01 02 "$work/pattern.hex" -v tally=1
+    exit_status_is restart 0
+    echo "idle: $(fact idle_unplug)"
+    echo "idle: help window $(fact idle_help_after_click_cs) cs after the click on Help ($(fact idle_unplug_seen_to_help_cs) cs after the unplug was seen)"
+    echo "restart: window after the unplug (OCR): $(fact restart_window_after_unplug)"
+    echo "restart: window after the pedal came back (OCR): $(fact restart_window_after_replug)"
+    echo "restart: list when picked again (OCR): $(fact restart_list_second)"
+    echo "restart: status lines (OCR): $(fact restart_first_status_line) / $(fact restart_second_status_line)"
+    echo "restart: one click on the close button (the pedal there): the window went $(fact restart_window_gone_cs) cs after it, the program ended $(fact restart_close_to_exit_cs) cs after it"
+}
+
+check_pedal_busy() {
+    check_recording "busy" amidi "$out/pedal-busy.log" 01 02 -
+    echo "box '$(fact box_title)' (OCR): $(fact box_text)"
+    echo "status line after the box (OCR): $(fact status_line)"
+    exit_status_is program 3
 }
 
 out="$work/out"
@@ -279,6 +365,21 @@ case "$case_name" in
             if [ "$tol_ms" = 0 ]; then grep 'gaps under' "$work/linux-$tol_ms.txt"; else grep -v '^RESULT' "$work/linux-$tol_ms.txt"; fi
         done
         echo "Linux program: first message $(awk -v s="$(fact linux_start)" '/^RESULT/ { for (i = 1; i <= NF; i++) if ($i ~ /^first_at=/) { split($i, kv, "="); printf "%.2f", kv[2] - s } }' "$work/linux-$tol.txt") s after the start; exit status $(fact linux_status)"
+        ;;
+    pedal-*)
+        # Judged at the device: the emulated pedal's log, in amidi's format.
+        # The kernel's complaints are counted in every pedal case; the
+        # sequencer's bridge refusing data must not be among them.
+        echo "guest kernel: $(fact overrun_lines) 'MIDI output buffer overrun' lines ($(fact overrun_suppressed) more suppressed), $(fact drain_error_lines) 'rawmidi drain error' lines"
+        [ "$(fact overrun_lines)" = 0 ] || fail "the kernel logged 'MIDI output buffer overrun' $(fact overrun_lines) times"
+        grep '^FACT pedal_[a-z0-9]* listed' "$work/out/guest.log" | sed 's/^FACT /pedal: /'
+        case "$case_name" in
+            pedal-whole) check_pedal_whole ;;
+            pedal-stall) check_pedal_stall ;;
+            pedal-unplug) check_pedal_unplug ;;
+            pedal-busy) check_pedal_busy ;;
+            *) fail "unknown case $case_name" ;;
+        esac
         ;;
     *)
         fail "unknown case $case_name"

@@ -14,8 +14,9 @@
 #   initrd.gz     static busybox with the virtio and 9p modules; its /init mounts
 #                 the root file system over 9p and runs the test's guest/boot.sh
 #   rootfs/       a minimal Debian 12 (debootstrap --variant=minbase) with the ALSA
-#                 tools, Xvfb and the libraries that the updater needs, and the
-#                 kernel's sound modules
+#                 tools, Xvfb and the libraries that the updater needs, the
+#                 kernel's sound modules and the USB ones for the emulated
+#                 pedal (dummy_hcd, gadgetfs, snd-usb-audio)
 #   modules/      the initramfs's modules, kept for rebuilding the initramfs
 #   base-recipe   what the kernel and the root file system were built from; a
 #                 change rebuilds everything
@@ -69,9 +70,18 @@ initramfs_modules=(
     net/9p/9pnet net/9p/9pnet_virtio fs/9p/9p
 )
 
+# Modules the root file system gets besides the sound ones, with everything
+# they depend on: the emulated pedal's USB side (dummy_hcd, a host and a
+# device controller in one, and gadgetfs, a device written in user space) and
+# what snd-usb-audio needs outside sound/ (the USB core, the media controller).
+usb_modules=(
+    drivers/usb/gadget/udc/dummy_hcd drivers/usb/gadget/legacy/gadgetfs
+    sound/usb/snd-usb-audio
+)
+
 # Bump when the steps that make the kernel or the root file system change.
-base_steps=1
-base_recipe="$(echo "$base_steps ${guest_packages[*]} ${initramfs_modules[*]}" | sha256sum | cut -c1-16)"
+base_steps=2
+base_recipe="$(echo "$base_steps ${guest_packages[*]} ${initramfs_modules[*]} ${usb_modules[*]}" | sha256sum | cut -c1-16)"
 initrd_recipe="$( { echo "$base_recipe"; cat "$here/guest/initramfs-init"; } | sha256sum | cut -c1-16)"
 
 # The Wine layer: the packages (no recommends: the program needs no sound
@@ -277,9 +287,25 @@ cp "kernel/boot/vmlinuz-$kver" vmlinuz
 kmods="kernel/lib/modules/$kver"
 echo "VM: kernel $kver ($((SECONDS - start)) s)"
 
-# The kernel's sound modules, with their index.
+# The kernel's sound modules and the USB ones with what they depend on, with
+# their index. The package has no modules.dep: the root file system's depmod
+# makes one for the whole package (moved in and out, not copied).
 mkdir -p "rootfs.partial/lib/modules/$kver/kernel"
 cp -a "$kmods/kernel/sound" "rootfs.partial/lib/modules/$kver/kernel/"
+mv kernel rootfs.partial/tmp/kernel
+chroot rootfs.partial /sbin/depmod -b /tmp/kernel "$kver"
+mv rootfs.partial/tmp/kernel kernel
+for m in "${usb_modules[@]}"; do
+    grep "^kernel/$m\.ko:" "$kmods/modules.dep" | tr -d ':' | tr ' ' '\n'
+done | sort -u | while read -r ko; do
+    [ -n "$ko" ] || continue
+    [ -f "$kmods/$ko" ] || { echo "VM: $ko is not in the kernel package" >&2; exit 1; }
+    mkdir -p "rootfs.partial/lib/modules/$kver/$(dirname "$ko")"
+    cp "$kmods/$ko" "rootfs.partial/lib/modules/$kver/$ko"
+done || exit 1
+for m in "${usb_modules[@]}"; do
+    [ -f "rootfs.partial/lib/modules/$kver/kernel/$m.ko" ] || { echo "VM: kernel/$m.ko is not in the kernel package" >&2; exit 1; }
+done
 cp "$kmods"/modules.order "$kmods"/modules.builtin* "rootfs.partial/lib/modules/$kver/"
 chroot rootfs.partial /sbin/depmod -a "$kver"
 

@@ -4,15 +4,14 @@
 
 main_title='^Veltrava version 1\.0\.01 - R473$'
 
+# The cases are listed once, in CMakeLists.txt; each is the function case_NAME
+# here (dashes as underscores).
 run_case() {
-    case "$1" in
-        autoupdate-builtin|file-output2|damaged-file|port-gone|disconnected-pick|amidi-anchor) ;;
-        plugged-pick|newcomer-before|idle-gone|device-bench|stall-short|stall-long) ;;
-        wine-autoupdate|wine-file) ;;
-        *) fail "unknown case '$1'" ;;
-    esac
+    declare -F "case_${1//-/_}" > /dev/null || fail "unknown case '$1'"
     start_x
     setup_alsa
+    # The kernel's complaints are counted however a pedal case ends.
+    case "$1" in pedal-*) trap kernel_midi_facts EXIT ;; esac
     "case_${1//-/_}"
     note "case $1 done"
 }
@@ -501,4 +500,283 @@ case_wine_file() {
     start_recorders
     record_outputs
     windows_then_linux - --file 'Z:\mnt\in\pattern.syx' -- --file /mnt/in/pattern.syx
+}
+
+#------------------------------------------------------------------------------
+# The emulated pedal (guest/lib.sh, pedal_start): what reaches a USB MIDI
+# device, judged on the device's own log. A check that fails here says FAIL
+# and the case goes on to its next run, so that one boot reports them all.
+
+check_failed() { echo "FAIL: $*"; }
+
+# pedal_run LABEL ARGS...: the program unattended to the pedal until it ends
+# by itself (at most 120 s).
+pedal_run() {
+    local label="$1" t0
+    shift
+    t0=$(now_cs)
+    start_program --autoupdate --outputid "$pedal_output" "$@"
+    wait_program_exit 120 || fail "$label: the program did not end within 120 s"
+    fact "${label}_status" "$program_status"
+    fact "${label}_run_cs" $(( $(now_cs) - t0 ))
+}
+
+# Everything reaches a pedal that takes everything: the built-in image at full
+# speed, the test's image at the normal pace, an image with a message larger
+# than the raw MIDI buffer; then amidi -s with the same images, for the
+# figures side by side. Each run lies between two marks in the pedal's log.
+case_pedal_whole() {
+    local t0
+    pedal_setup
+    pedal_start whole
+    record_outputs
+    pedal_mark 01
+    pedal_run full
+    pedal_mark 02
+    pedal_run normal --file /mnt/in/pattern.syx
+    pedal_mark 03
+    pedal_run large --file /mnt/in/large.syx
+    pedal_mark 04
+    t0=$(now_cs)
+    amidi -p "hw:$pedal_card,0" -s /mnt/in/builtin.syx -i 15 || check_failed "amidi -s -i 15 failed"
+    fact amidi_i15_run_cs $(( $(now_cs) - t0 ))
+    pedal_mark 05
+    t0=$(now_cs)
+    amidi -p "hw:$pedal_card,0" -s /mnt/in/pattern.syx || check_failed "amidi -s failed"
+    fact amidi_run_cs $(( $(now_cs) - t0 ))
+    pedal_mark 06
+    pedal_stop
+}
+
+# A pedal that stops reading (busy writing its flash) during an unattended
+# transfer of the built-in image at full speed, each with a pedal of its own:
+#   stop1s    for 1 s after message 10: the update completes
+#   slow20ms  20 ms for each message, more than the 15 ms pause: it completes
+#   stop3s    for 3 s after message 10, longer than the program waits for
+#             room (2 s): the update fails and says why, the program stays open
+# The program quits by itself once an unattended update completes, mostly
+# before a screenshot can show it: its exit status 0 is that outcome.
+case_pedal_stall() {
+    local run label win line
+    pedal_setup
+    for run in "stop1s --stop-after 10 --stop-ms 1000" "slow20ms --per-message-ms 20" \
+               "stop3s --stop-after 10 --stop-ms 3000"; do
+        set -- $run
+        label=$1
+        shift
+        pedal_start "$label" "$@"
+        pedal_mark 01
+        start_program --autoupdate --outputid "$pedal_output"
+        win=$(wait_window "$main_title" 60) || fail "$label: no main window"
+        line=$(wait_status "$win" 'Update (failed|completed)' 120)
+        fact "${label}_status_line" "$line"
+        if [ "$label" = stop3s ]; then
+            printf '%s\n' "$line" | grep -q -i 'stopped accepting' \
+                || check_failed "$label: the status line does not say that the pedal stopped accepting data"
+            if program_running; then
+                line=$(status_line "$win")
+                fact "${label}_status_line_at_close" "$line"
+                printf '%s\n' "$line" | grep -q 'Update completed' && check_failed "$label: the status line says 'Update completed'"
+                close_window "$win" || { program_threads; fail "$label: the close button did not end the program"; }
+            else
+                check_failed "$label: the program ended by itself"
+            fi
+        else
+            printf '%s\n' "$line" | grep -q 'Update failed' && check_failed "$label: the status line says the update failed"
+        fi
+        wait_program_exit 120 || fail "$label: the program did not end"
+        fact "${label}_status" "$program_status"
+        pedal_mark 02
+        pedal_stop
+    done
+}
+
+# ocr_later WINDOW: a screenshot of the window now, for the host to read;
+# prints the number that ocr_result takes.
+ocr_later() {
+    next_ocr_seq
+    xwd -silent -id "$1" > "/mnt/ocr/$ocr_seq.part" || return 1
+    mv "/mnt/ocr/$ocr_seq.part" "/mnt/ocr/$ocr_seq.xwd"
+    echo "$ocr_seq"
+}
+ocr_result() { wait_until 60 ocr_answered "$1" && cat "/mnt/ocr/$1.txt"; }
+
+help_title='^Firmware Update Help$'
+help_shown() { window_shown "$help_title"; }
+help_gone() { ! help_shown; }
+
+# click_help_after_unplug LABEL WINDOW: as soon as the pedal has unplugged, a
+# click on Help; the help window must show within 2 s (a message thread that
+# waits on the unplugged device would miss that by far). Then the help window
+# goes again with its close button.
+click_help_after_unplug() {
+    local label="$1" win="$2" t_seen t_click t_help
+    wait_until 120 pedal_said 'unplugged after' || fail "$label: the pedal did not unplug"
+    t_seen=$(now_cs)
+    t_unplug_seen=$t_seen
+    click_in "$win" 594 112
+    t_click=$(now_cs)
+    if wait_until 20 help_shown; then
+        t_help=$(now_cs)
+        fact "${label}_help_after_click_cs" $((t_help - t_click))
+        fact "${label}_help_uptime" "$(uptime_s)"
+        fact "${label}_unplug_seen_to_help_cs" $((t_help - t_seen))
+        [ $((t_help - t_click)) -le 200 ] || check_failed "$label: the help window took $((t_help - t_click)) cs to show after the click"
+        click_close "$(find_window "$help_title")" 20 help_gone || check_failed "$label: the help window did not close"
+    else
+        check_failed "$label: no help window within 20 s of the click"
+    fi
+    fact "${label}_unplug" "$(grep -m 1 'unplugged after' "$pedal_err")"
+}
+
+# close_measured LABEL WINDOW [BOUND_CS]: one click on the close button; the
+# window must go within BOUND_CS. After an unplug, closing the output waits
+# up to 10 s in the kernel for data that will never leave: a message thread
+# doing that misses 5 s, where a close takes about 2 s under emulation. How
+# long the program takes to end is noted. Should the click not take, the
+# button is clicked again.
+window_gone() { ! xdotool search --onlyvisible --name "$main_title" 2>/dev/null | grep -qx "$1"; }
+close_measured() {
+    local label="$1" win="$2" bound="${3:-}" t0 gone X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(geometry "$win")"
+    t0=$(now_cs)
+    xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1
+    t_window_gone=""
+    if wait_until 20 window_gone "$win"; then
+        t_window_gone=$(now_cs)
+        gone=$((t_window_gone - t0))
+        fact "${label}_window_gone_cs" "$gone"
+        [ -z "$bound" ] || [ "$gone" -le "$bound" ] || check_failed "$label: the window went $gone cs after the click on its close button"
+    else
+        check_failed "$label: the window was still there 20 s after the click on its close button"
+    fi
+    wait_until 20 program_ended || close_window "$win" || { program_threads; fail "$label: the close button did not end the program"; }
+    fact "${label}_close_to_exit_cs" $(( $(now_cs) - t0 ))
+}
+
+# The pedal unplugs itself, then comes back:
+#   transfer  it unplugs after message 100 of the built-in image (full speed):
+#             the window still answers at once, the update fails and says so
+#   restart   an update (picked and clicked, the test's image) completes; the
+#             pedal unplugs while the output is open and idle (the window
+#             still answers; the list shows "(Disconnected)"), comes back,
+#             and the test picks it again: the second update reaches it whole
+case_pedal_unplug() {
+    local win line t0 shot
+    pedal_setup
+
+    pedal_start transfer --unplug-after 100
+    start_program --autoupdate --outputid "$pedal_output"
+    win=$(wait_window "$main_title" 60) || fail "transfer: no main window"
+    click_help_after_unplug transfer "$win"
+    # The status line is read from a screenshot taken now, and the window is
+    # closed at once: a close that waits for the kernel's drain lasts until
+    # 10 s after the unplug.
+    program_running || fail "transfer: the program ended by itself"
+    shot=$(ocr_later "$win")
+    fact transfer_status_shot_after_unplug_cs $(( $(now_cs) - t_unplug_seen ))
+    close_measured transfer "$win" 500
+    fact transfer_unplug_seen_to_window_gone_cs $(( t_window_gone - t_unplug_seen ))
+    line=$(ocr_result "$shot" | tr -s ' ' | grep -i -m 1 'update progress')
+    fact transfer_status_line "$line"
+    printf '%s\n' "$line" | grep -q -i 'went away' || check_failed "transfer: the status line does not say that the output went away"
+    wait_program_exit 10 || fail "transfer: no exit status"
+    fact transfer_status "$program_status"
+    pedal_stop
+
+    pedal_start restart
+    start_program --file /mnt/in/pattern.syx
+    win=$(wait_window "$file_title" 60) || fail "restart: no main window"
+    pick_last_entry "$win" || fail "restart: could not pick the last entry of the output list"
+    fact restart_list_first "$(cat /tmp/rec/list.txt)"
+    click_update "$win"
+    line=$(wait_status "$win" 'Update (failed|completed)' 60)
+    fact restart_first_status_line "$line"
+    printf '%s\n' "$line" | grep -q 'Update completed' || check_failed "restart: the first update did not complete"
+    kill -USR1 "$pedal_pid"
+    click_help_after_unplug idle "$win"
+    wait_until 30 pedal_gone || fail "restart: the pedal's port is still listed after the unplug"
+    line=$(ocr_window "$win" | tr '\n' '|')
+    fact restart_window_after_unplug "$line"
+    printf '%s\n' "$line" | grep -q -i 'disconnected' || check_failed "restart: the list does not show (Disconnected) after the unplug"
+    kill -USR2 "$pedal_pid"
+    wait_until 60 pedal_listed || fail "restart: the pedal's port was not listed again within 60 s"
+    t0=$(now_cs)
+    pedal_find
+    fact restart_replugged "card $pedal_card, output $pedal_output '$(pedal_port)'"
+    line=$(ocr_window "$win" | tr '\n' '|')
+    fact restart_window_after_replug "$line"
+    printf '%s\n' "$line" | grep -q -i 'disconnected' || check_failed "restart: the list does not show (Disconnected) after the pedal came back"
+    # The list follows a new port within 2 s.
+    until_cs $((t0 + 200))
+    pick_last_entry "$win" || fail "restart: could not pick the pedal again"
+    fact restart_list_second "$(cat /tmp/rec/list.txt)"
+    grep -q 'Pedal' /tmp/rec/list.txt || check_failed "restart: the list does not show the pedal when picked again"
+    click_update "$win"
+    line=$(wait_status "$win" 'Update (failed|completed)' 60)
+    fact restart_second_status_line "$line"
+    printf '%s\n' "$line" | grep -q 'Update completed' || check_failed "restart: the second update did not complete"
+    # The same click with the pedal there, for comparison (not judged).
+    close_measured restart "$win"
+    wait_program_exit 10 || fail "restart: no exit status"
+    fact restart_status "$program_status"
+    pedal_stop
+}
+
+# Another program holds the pedal's raw MIDI port: the unattended update says
+# so in a box and sends nothing; the program stays open and, its window
+# closed, ends with status 3 (no transfer).
+holder_has_port() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q "/dev/snd/midiC${pedal_card}D0"; }
+# A visible window of the program's with a title of its own: the box (the
+# program may show it before its main window).
+box_shown() {
+    local w name
+    for w in $(xdotool search --onlyvisible --pid "$(cat /tmp/rec/program.pid)" 2>/dev/null); do
+        name=$(xdotool getwindowname "$w" 2>/dev/null)
+        [ -n "$name" ] || continue
+        printf '%s\n' "$name" | grep -E -q "$main_title|$help_title" && continue
+        echo "$w"
+        return 0
+    done
+    return 1
+}
+box_gone() { ! box_shown > /dev/null; }
+case_pedal_busy() {
+    local holder win box text
+    pedal_setup
+    pedal_start busy
+    pedal_mark 01
+    sleep 1000 > "/dev/snd/midiC${pedal_card}D0" &
+    holder=$!
+    wait_until 10 holder_has_port "$holder" || fail "the port holder did not open the pedal's port"
+    start_program --autoupdate --outputid "$pedal_output"
+    if wait_until 60 box_shown > /dev/null; then
+        box=$(box_shown)
+        fact box_title "$(xdotool getwindowname "$box")"
+        text=$(ocr_window "$box" | tr '\n' ' ' | tr -s ' ')
+        fact box_text "$text"
+        printf '%s\n' "$text" | grep -q -i 'in use by' || check_failed "the box does not say that the port is in use by another program"
+        xdotool key --window "$box" Return
+        wait_until 10 box_gone || click_close "$box" 20 box_gone || check_failed "the box did not close"
+    else
+        check_failed "no box within 60 s"
+    fi
+    if win=$(wait_window "$main_title" 30); then
+        fact status_line "$(status_line "$win")"
+        if program_running; then
+            close_window "$win" || { program_threads; fail "the close button did not end the program"; }
+        else
+            check_failed "the program ended by itself"
+        fi
+    else
+        check_failed "no main window"
+        fact windows "$(for w in $(xdotool search --pid "$(cat /tmp/rec/program.pid)" 2>/dev/null); do printf '%s ' "$w:$(xdotool getwindowname "$w" 2>/dev/null)"; done)"
+        program_threads
+        kill "$(cat /tmp/rec/program.pid)"
+    fi
+    wait_program_exit 10 || fail "no exit status"
+    kill "$holder"
+    wait "$holder"
+    pedal_mark 02
+    pedal_stop
 }

@@ -207,3 +207,87 @@ wine_stop() {
     timeout 30 wineserver -w 2>/dev/null || fail "the Wine session did not end within 30 s"
     fact wine_stopped_cs $(( $(now_cs) - t0 ))
 }
+
+#------------------------------------------------------------------------------
+# The emulated pedal (PedalEmulator.c): a USB MIDI device written in user space
+# on gadgetfs, plugged into dummy_hcd's host side, where snd-usb-audio drives
+# it as it drives a real pedal. What reaches it goes to its log,
+# /tmp/rec/pedal-LABEL.log, in amidi's format; what it does to
+# /tmp/rec/pedal-LABEL.err. setup_alsa's VirMIDI card is card 0, so the pedal
+# is card 1 or later, and its port comes after VirMIDI's in the program's list.
+
+pedal_bin=/mnt/in/pedal_emulator
+pedal_pid=""
+
+# Nothing loads modules for a new device here (no udev): snd-usb-audio and the
+# sequencer's bridge to raw MIDI ports are loaded beforehand.
+pedal_setup() {
+    local m
+    for m in dummy_hcd gadgetfs snd-usb-audio snd-seq-midi; do
+        modprobe "$m" || fail "modprobe $m"
+    done
+    mkdir -p /dev/gadget
+    mountpoint -q /dev/gadget || mount -t gadgetfs gadgetfs /dev/gadget || fail "cannot mount gadgetfs"
+    pedal_udc=$(ls /dev/gadget | head -n 1)
+    [ -n "$pedal_udc" ] || fail "gadgetfs shows no device controller"
+    fact pedal_udc "$pedal_udc"
+}
+
+pedal_port() { list_outputs | grep -m 1 ' Pedal'; }
+pedal_listed() { [ -n "$(pedal_port)" ]; }
+pedal_gone() { ! pedal_listed; }
+# pedal_said REGEX: the emulator has said so on stderr.
+pedal_said() { grep -E -q "$1" "$pedal_err" 2>/dev/null; }
+
+# Sets pedal_card and pedal_output (its number in the program's list, which
+# is list_outputs's order).
+pedal_find() {
+    pedal_card=$(awk '$2 == "[Pedal" || $2 ~ /^\[Pedal/ { print $1; exit }' /proc/asound/cards)
+    pedal_output=$(list_outputs | grep -n ' Pedal' | head -n 1 | cut -d: -f1)
+    [ -n "$pedal_card" ] && [ -n "$pedal_output" ] || fail "the pedal has no card or no output number"
+}
+
+# pedal_start LABEL [EMULATOR OPTIONS...]: plugs the pedal in and waits until
+# its sequencer port is listed (at most 60 s).
+pedal_start() {
+    local label="$1" t0
+    shift
+    pedal_log=/tmp/rec/pedal-$label.log
+    pedal_err=/tmp/rec/pedal-$label.err
+    t0=$(now_cs)
+    chrt -f 50 "$pedal_bin" --log "$pedal_log" --udc "/dev/gadget/$pedal_udc" "$@" 2> "$pedal_err" &
+    pedal_pid=$!
+    wait_until 60 pedal_listed || { cat "$pedal_err"; fail "$label: the pedal's port was not listed within 60 s"; }
+    pedal_find
+    fact "pedal_$label" "listed $(( $(now_cs) - t0 )) cs after its start: card $pedal_card ($(sed -n "s/^ *$pedal_card \[\(.*\)\]: /[\1]: /p" /proc/asound/cards | tr -s ' ')), output $pedal_output '$(pedal_port)', options: $*"
+}
+
+# pedal_stop: unplugs the pedal and ends the emulator; waits until its port
+# is gone.
+pedal_stop() {
+    [ -n "$pedal_pid" ] || return 0
+    kill -TERM "$pedal_pid"
+    wait "$pedal_pid"
+    pedal_pid=""
+    wait_until 30 pedal_gone || fail "the pedal's port is still listed 30 s after the unplug"
+    sed 's/^/FACT pedal_said /' "$pedal_err"
+}
+
+# pedal_mark NN: sends F0 7D 7F NN F7 to the pedal through its raw MIDI port
+# (while no program holds it) and waits until it has arrived; what was sent
+# before is then in the log.
+pedal_has_mark() { grep -q "F0 7D 7F $1 F7" "$pedal_log"; }
+pedal_mark() {
+    amidi -p "hw:$pedal_card,0" -S "F0 7D 7F $1 F7" || fail "amidi could not send mark $1 to the pedal"
+    wait_until 20 pedal_has_mark "$1" || fail "mark $1 did not reach the pedal within 20 s"
+}
+
+# The guest kernel's complaints about MIDI output, counted at the end of a
+# case: the sequencer's bridge refusing data, and a raw MIDI close that
+# timed out draining.
+kernel_midi_facts() {
+    dmesg > /tmp/rec/dmesg.log
+    fact overrun_lines "$(grep -c 'MIDI output buffer overrun' /tmp/rec/dmesg.log)"
+    fact overrun_suppressed "$(awk '/dump_midi: [0-9]+ callbacks suppressed/ { n += $(NF - 2) } END { print n + 0 }' /tmp/rec/dmesg.log)"
+    fact drain_error_lines "$(grep -c 'rawmidi drain error' /tmp/rec/dmesg.log)"
+}
