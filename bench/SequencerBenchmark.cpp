@@ -9,9 +9,12 @@
 //     message), from the figures above;
 //   - with RAW_DEVICE (hw:C,D,S), one send of the same message through that raw
 //     MIDI output as a hardware port is written (the buffer's room, then the
-//     write), next to the checked sequencer send.
+//     write), next to the checked sequencer send; with BRIDGE_PORT too (the
+//     sequencer's "client-port" of the same device), first the checked send
+//     through the sequencer's bridge to that device, as hardware ports were
+//     written before.
 //
-//   sequencer_bench [ROUNDS [RAW_DEVICE]]      default 20 rounds of each
+//   sequencer_bench [ROUNDS [RAW_DEVICE [BRIDGE_PORT]]]      default 20 rounds of each
 
 #include "transfer/AlsaRawMidiPort.h"
 #include "transfer/AlsaSequencerOutput.h"
@@ -291,6 +294,40 @@ int main (int argc, char** argv)
     query.print ("the check alone (connection query)", "us");
     std::printf ("busy results: checked %d, unchecked %d\n", busyChecked, busyUnchecked);
 
+    // Each send, then a pause in which the device takes it (599 bytes at USB
+    // speed, or a virtual device's at once).
+    const auto sendEach = [&] (auto&& send, Stats& stats) -> int
+    {
+        int notSent = 0;
+
+        for (int i = 0; i < 50 * rounds; ++i)
+        {
+            const auto t = nowMs();
+            notSent += send() == MidiDeviceLayer::SendResult::sent ? 0 : 1;
+            stats.add ((nowMs() - t) * 1000.0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        return notSent;
+    };
+
+    Stats bridge;
+
+    if (argc > 3)
+    {
+        if (auto output = AlsaSequencerOutput::open (argv[3]))
+        {
+            const int notSent = sendEach ([&] { return output->sendMessageNow (m); }, bridge);
+            bridge.print ("599-byte send through the sequencer's bridge", "us");
+            std::printf ("bridge sends reported not sent: %d of %d (it reports none: it cuts or drops instead)\n",
+                         notSent, 50 * rounds);
+        }
+        else
+        {
+            std::printf ("could not open the bridge's port %s\n", argv[3]);
+        }
+    }
+
     if (argc > 2)
     {
         Stats raw;
@@ -305,25 +342,17 @@ int main (int argc, char** argv)
         }
 
         RawMidiOutput output (std::move (port), std::chrono::milliseconds (InterfaceBaseClass::stallLimitMs));
-
-        for (int i = 0; i < 50 * rounds; ++i)
-        {
-            const auto t = nowMs();
-            const auto r = output.sendMessageNow (m);
-            raw.add ((nowMs() - t) * 1000.0);
-            notSent += r == MidiDeviceLayer::SendResult::sent ? 0 : 1;
-
-            // Time for the device to take it (599 bytes at USB speed, or the
-            // virtual device's at once).
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
+        notSent = sendEach ([&] { return output.sendMessageNow (m); }, raw);
 
         raw.print ("599-byte send through the raw MIDI device", "us");
         std::printf ("raw sends not taken at once: %d of %d; drain: %s\n", notSent, 50 * rounds,
                      output.drain (std::chrono::milliseconds (InterfaceBaseClass::stallLimitMs)) == MidiDeviceLayer::SendResult::sent
                          ? "done" : "failed");
-        std::printf ("raw / checked sequencer send, median: %.3f\n",
+        std::printf ("raw / checked sequencer send (to a program), median: %.3f\n",
                      checked.median() > 0 ? raw.median() / checked.median() : 0.0);
+
+        if (! bridge.values.empty())
+            std::printf ("raw / bridge send (to the same device), median: %.3f\n", raw.median() / bridge.median());
     }
 
     const double pace = 15000.0;    // us per message at the full-speed pace

@@ -409,8 +409,14 @@ case_stall_short() { stall_for 100; }
 case_stall_long() { stall_for 300; }
 
 # The device layer's figures on this sequencer (not judged beyond running).
+# The raw MIDI send is measured on the emulated pedal's own raw device, next
+# to a send through the sequencer's bridge to the same pedal.
 case_device_bench() {
-    /mnt/in/sequencer_bench 20 | sed 's/^/FACT bench /' || fail "the benchmark failed"
+    pedal_setup
+    pedal_start bench
+    /mnt/in/sequencer_bench 20 "hw:$pedal_card,0,0" "$(pedal_port | cut -d' ' -f1 | tr : -)" \
+        | sed 's/^/FACT bench /' || fail "the benchmark failed"
+    pedal_stop
 }
 
 #------------------------------------------------------------------------------
