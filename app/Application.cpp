@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "transfer/AutoUpdate.h"
+#include "ui/CommandLineOptions.h"
 #include "ui/ContentComp.h"
 #include "ui/LightLookAndFeel.h"
 
@@ -44,6 +45,12 @@ int Application::exitStatusFor (bool unattended, ProtocolBaseClass::Outcome last
 
 void Application::shutdown()
 {
+    // A second copy: JUCE handed its command line to the running copy (which
+    // ignores it) and never called initialise. An unattended update asked of
+    // it did not happen, and the script that asked must not read success.
+    if (mainWindow == nullptr && CommandLineOptions::parse (getCommandLineParameters()).autoupdate)
+        setApplicationReturnValue (anotherCopyRunning);
+
     // A script that runs the update unattended learns from the status whether
     // the pedal got its firmware.
     if (mainWindow != nullptr)

@@ -34,8 +34,11 @@ public:
         Interactive runs end with 0. Unattended runs end with 0 only after a
         completed transfer: 1 after a failed one, 2 when the program ended while
         a transfer ran or before its last message (closed, or stopped), 3 when no
-        transfer ran at all (no output to open, and the window closed). */
-    enum ExitStatus { completedOrInteractive = 0, transferFailed = 1, transferInterrupted = 2, noTransfer = 3 };
+        transfer ran at all (no output to open, and the window closed). A second
+        copy started while one runs ends at once, before it has a window: with 0,
+        or with 4 when it was to update unattended, as it sent nothing. */
+    enum ExitStatus { completedOrInteractive = 0, transferFailed = 1, transferInterrupted = 2, noTransfer = 3,
+                      anotherCopyRunning = 4 };
     static int exitStatusFor (bool unattended, ProtocolBaseClass::Outcome lastTransfer) noexcept;
 
 private:

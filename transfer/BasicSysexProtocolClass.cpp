@@ -198,6 +198,7 @@ void BasicSysexProtocolClass::run()
 
     const double totalBytes = static_cast<double> (total);
     uint64_t sent = 0;
+    bool completed = false;
 
     while (! threadShouldExit())
     {
@@ -258,10 +259,15 @@ void BasicSysexProtocolClass::run()
         }
 
         if (quotient == 1.0)
+        {
+            completed = true;
             break;
+        }
     }
 
-    if (threadShouldExit())
+    // A request to stop that came once the last message had gone (during its
+    // pause, say) stops nothing: every byte reached the output.
+    if (! completed)
     {
         finishTransfer (Outcome::stopped);
         return;

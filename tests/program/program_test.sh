@@ -64,11 +64,16 @@ case "$case_name" in
         eval "$(geometry "$win")"
         [ "$WIDTH" = 650 ] && [ "$HEIGHT" = 400 ] || fail "a border drag resized the window to ${WIDTH}x${HEIGHT}"
 
-        # A second start ends at once, with status 0, and leaves the first alone.
-        t0=$SECONDS
-        timeout 20 "$bin" --autoupdate; status=$?
-        [ $status = 0 ] || fail "second start ended with status $status"
-        [ $((SECONDS - t0)) -le 10 ] || fail "second start took $((SECONDS - t0)) s"
+        # A second start ends at once and leaves the first alone: with status 0,
+        # or 4 when it was to update unattended (it sent nothing).
+        for second in "0" "4 --autoupdate" "4 --autoupdate --outputid 2"; do
+            read -r expected args <<< "$second"
+            t0=$SECONDS
+            # shellcheck disable=SC2086
+            timeout 20 "$bin" $args; status=$?
+            [ $status = "$expected" ] || fail "second start${args:+ with $args} ended with status $status, not $expected"
+            [ $((SECONDS - t0)) -le 10 ] || fail "second start took $((SECONDS - t0)) s"
+        done
         [ "$(xdotool search --onlyvisible --name "^${main_title}\$" | wc -l)" = 1 ] || fail "a second main window appeared"
         kill -0 "$pid" || fail "the first copy ended"
 

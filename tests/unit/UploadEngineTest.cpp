@@ -318,6 +318,26 @@ TEST_F (UploadEngine, ExitRequestDuringAPauseLetsThePauseRunOut)
     EXPECT_EQ (app.quitRequests.load(), 0);
 }
 
+// Once the last message has gone (and the output has drained), a request to
+// stop during its pause stops nothing: the transfer completed.
+TEST_F (UploadEngine, ExitRequestDuringTheLastPauseStillCompletes)
+{
+    autoupdate = true;
+    TestApplication app;
+
+    make ({ 9, 599 });
+    protocol->Upload();
+    ASSERT_TRUE (runUntilSent (2));
+    protocol->signalThreadShouldExit();
+
+    ASSERT_TRUE (runToEnd());
+    EXPECT_EQ (transport.getFlushCount(), 1);
+    EXPECT_EQ (protocol->getProgress(), ProtocolBaseClass::Done);
+    EXPECT_EQ (protocol->getProgressText(), "Update completed");
+    EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::completed);
+    EXPECT_EQ (app.quitRequests.load(), 1);
+}
+
 TEST_F (UploadEngine, ExitRequestDuringAVeryLongPauseStillReturnsWithinTheStopBound)
 {
     // 30,000 bytes are owed 10,010 ms: longer than the destructor waits.
