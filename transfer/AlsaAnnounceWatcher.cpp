@@ -71,7 +71,14 @@ void AlsaAnnounceWatcher::run()
 
     while (! threadShouldExit())
     {
-        if (poll (fds.data(), static_cast<nfds_t> (fds.size()), pollTimeoutMs) <= 0)
+        const int ready = poll (fds.data(), static_cast<nfds_t> (fds.size()), pollTimeoutMs);
+
+        // A poll that fails at once (not merely interrupted) would fail again
+        // at once: wait out its time instead of spinning (a stop wakes it).
+        if (ready < 0 && errno != EINTR)
+            wait (pollTimeoutMs);
+
+        if (ready <= 0)
             continue;
 
         bool changed = false;

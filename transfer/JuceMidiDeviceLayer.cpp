@@ -91,7 +91,7 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openOutput (const 
 
     output = AlsaSequencerOutput::open (identifier);
    #elif JUCE_WINDOWS
-    output = WinMmMidiOutput::open (identifier);
+    output = WinMmMidiOutput::open (identifier, whyNot);
    #else
     if (auto device = juce::MidiOutput::openDevice (identifier))
         output = std::make_unique<JuceOutput> (std::move (device));

@@ -21,7 +21,8 @@ namespace
 
 }
 
-std::unique_ptr<WinMmMidiOutput> WinMmMidiOutput::open (const juce::String& identifier)
+std::unique_ptr<WinMmMidiOutput> WinMmMidiOutput::open (const juce::String& identifier,
+                                                        MidiDeviceLayer::OpenFailure* whyNot)
 {
     // JUCE lists WinMM's outputs in WinMM's order, so the position in its list is
     // the device id. An identifier it does not list is no output: nothing falls
@@ -29,7 +30,7 @@ std::unique_ptr<WinMmMidiOutput> WinMmMidiOutput::open (const juce::String& iden
     const auto devices = juce::MidiOutput::getAvailableDevices();
     int id = -1;
 
-    for (int i = 0; i < devices.size(); ++i)
+    for (int i = 0; i < devices.size() && id < 0; ++i)
         if (devices.getReference (i).identifier == identifier)
             id = i;
 
@@ -58,6 +59,10 @@ std::unique_ptr<WinMmMidiOutput> WinMmMidiOutput::open (const juce::String& iden
 
     if (r != MMSYSERR_NOERROR)
     {
+        // Still allocated after the tries: another program holds the device.
+        if (r == MMSYSERR_ALLOCATED && whyNot != nullptr)
+            *whyNot = MidiDeviceLayer::OpenFailure::inUse;
+
         ::CloseHandle (event);
         return nullptr;
     }

@@ -28,9 +28,12 @@ public:
         device to finish one buffer. */
     static constexpr int doneLimitMs = 2000;
 
-    /** Opens the output that JUCE lists with this identifier; nullptr when
-        there is none, or it cannot be opened. */
-    static std::unique_ptr<WinMmMidiOutput> open (const juce::String& identifier);
+    /** Opens the output that JUCE lists first with this identifier; nullptr
+        when there is none, or it cannot be opened (then *whyNot, when given, is
+        inUse if the device stayed allocated to another program, and is left
+        as it was otherwise). */
+    static std::unique_ptr<WinMmMidiOutput> open (const juce::String& identifier,
+                                                  MidiDeviceLayer::OpenFailure* whyNot);
 
     ~WinMmMidiOutput() override;
 
