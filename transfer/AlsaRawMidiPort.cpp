@@ -1,5 +1,7 @@
 #include "transfer/AlsaRawMidiPort.h"
 
+#include "transfer/AlsaSequencerOutput.h"
+
 namespace
 {
     // The sequencer's bridge gives device D, subdevice S the port D × 32 + S.
@@ -63,27 +65,13 @@ namespace
     // dropped; one that has gone is not opened again under its old card.
     constexpr auto closeWaitOnOpen = std::chrono::milliseconds (1000);
 
-    bool parseAddress (const juce::String& identifier, int& client, int& port)
-    {
-        const auto clientText = identifier.upToFirstOccurrenceOf ("-", false, false);
-        const auto portText = identifier.fromFirstOccurrenceOf ("-", false, false);
-
-        if (clientText.isEmpty() || portText.isEmpty()
-            || ! clientText.containsOnly ("0123456789") || ! portText.containsOnly ("0123456789")
-            || clientText.length() > 3 || portText.length() > 3)
-            return false;
-
-        client = clientText.getIntValue();
-        port = portText.getIntValue();
-        return true;
-    }
 }
 
 juce::String AlsaRawMidiPort::rawDeviceForSequencerPort (const juce::String& identifier)
 {
     int client = 0, portNumber = 0;
 
-    if (! parseAddress (identifier, client, portNumber))
+    if (! AlsaSequencerOutput::parseAddress (identifier, client, portNumber))
         return {};
 
     snd_seq_t* seq = nullptr;

@@ -9,22 +9,21 @@
 namespace
 {
     constexpr long firstEncoderSize = 4096;
+}
 
-    /** "client-port" as two numbers, or false. */
-    bool parseAddress (const juce::String& identifier, int& client, int& port)
-    {
-        const auto clientText = identifier.upToFirstOccurrenceOf ("-", false, false);
-        const auto portText = identifier.fromFirstOccurrenceOf ("-", false, false);
+bool AlsaSequencerOutput::parseAddress (const juce::String& identifier, int& client, int& port)
+{
+    const auto clientText = identifier.upToFirstOccurrenceOf ("-", false, false);
+    const auto portText = identifier.fromFirstOccurrenceOf ("-", false, false);
 
-        if (clientText.isEmpty() || portText.isEmpty()
-            || ! clientText.containsOnly ("0123456789") || ! portText.containsOnly ("0123456789")
-            || clientText.length() > 3 || portText.length() > 3)
-            return false;
+    if (clientText.isEmpty() || portText.isEmpty()
+        || ! clientText.containsOnly ("0123456789") || ! portText.containsOnly ("0123456789")
+        || clientText.length() > 3 || portText.length() > 3)
+        return false;
 
-        client = clientText.getIntValue();
-        port = portText.getIntValue();
-        return true;
-    }
+    client = clientText.getIntValue();
+    port = portText.getIntValue();
+    return true;
 }
 
 std::unique_ptr<AlsaSequencerOutput> AlsaSequencerOutput::open (const juce::String& identifier)

@@ -34,6 +34,10 @@ public:
 
     ~AlsaSequencerOutput() override;
 
+    /** A JUCE identifier on Linux, "client-port", as the two numbers; false when
+        it is not one. */
+    static bool parseAddress (const juce::String& identifier, int& client, int& port);
+
     MidiDeviceLayer::SendResult sendMessageNow (const juce::MidiMessage& message) override;
 
     /** isConnected(): a port that went and came back under the same address is
