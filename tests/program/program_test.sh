@@ -55,8 +55,10 @@ case "$case_name" in
     startup)
         start
         win=$(wait_for_window "^${main_title}\$") || fail "no main window titled '$main_title'"
-        eval "$(geometry "$win")"
-        [ "$WIDTH" = 650 ] && [ "$HEIGHT" = 400 ] || fail "main window is ${WIDTH}x${HEIGHT}, not 650x400"
+        # The window may be mapped a moment before it takes its size (seen under
+        # Wine on a loaded machine: 128x128 at first).
+        sized() { eval "$(geometry "$win")"; [ "$WIDTH" = 650 ] && [ "$HEIGHT" = 400 ]; }
+        wait_until 10 sized || fail "main window is ${WIDTH}x${HEIGHT}, not 650x400"
 
         # A drag on the window's bottom-right corner leaves it at its size.
         xdotool mousemove $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) mousedown 1 \
