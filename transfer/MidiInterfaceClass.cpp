@@ -158,11 +158,17 @@ void MidiInterfaceClass::openOutputDevice (int id)
     // Nothing can be sent to a device that another program holds, and the
     // user can do something about it: say so, outside the lock.
     refusedInUse = midiOutput == nullptr && failure == MidiDeviceLayer::OpenFailure::inUse;
-    refusedIdentifier = refusedInUse ? device.identifier : juce::String();
 
     if (refusedInUse)
+    {
+        // The list shows what is open, so that picking the entry again, once
+        // the other program has let go, is a change that opens it.
+        if (outputSelector != nullptr)
+            outputSelector->setSelectedId (numOutputs + 1, juce::dontSendNotification);   // "(Disconnected)"
+
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
                                            inUseMessage (device.name), {}, nullptr);
+    }
 }
 
 juce::String MidiInterfaceClass::inUseMessage (const juce::String& deviceName)
@@ -176,9 +182,7 @@ bool MidiInterfaceClass::isOutputEntryDealtWith (int id) const
     if (! juce::isPositiveAndBelow (id - 1, outputDevices.size()))
         return false;
 
-    const auto& identifier = outputDevices.getReference (id - 1).identifier;
-    return (midiOutput != nullptr && identifier == openOutputIdentifier)
-        || (refusedInUse && identifier == refusedIdentifier);
+    return midiOutput != nullptr && outputDevices.getReference (id - 1).identifier == openOutputIdentifier;
 }
 
 bool MidiInterfaceClass::lastOpenWasRefusedInUse()
@@ -267,10 +271,10 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
 
         if (selected <= numOutputs)
         {
-            // The entry's device may be open already (or just refused as held by
-            // another program), as when setOutputDevice acted on this selection
-            // before its notification came: reopening would close an output that
-            // a transfer may be writing to, and drop what it had not sent yet.
+            // The entry's device may be open already, as when setOutputDevice
+            // acted on this selection before its notification came: reopening
+            // would close an output that a transfer may be writing to, and drop
+            // what it had not sent yet.
             if (! isOutputEntryDealtWith (selected))
                 openOutputDevice (selected);    // 0, no item shown: closes and opens none
 

@@ -24,8 +24,8 @@
     shown, a change message sent), also when a device of its name and
     identifier is back by then, and also when a send found it gone. While the
     transport is disabled (a transfer runs) the rebuild waits until it is
-    enabled again. An output that another program holds does not open, and a
-    message box says so.
+    enabled again. An output that another program holds does not open: a
+    message box says so, and the list shows "(Disconnected)".
 
     Threads: everything but Tx, Rx and handleIncomingMidiMessage runs on the
     message thread. Tx runs on the upload engine's worker thread; deviceLock
@@ -131,7 +131,6 @@ private:
     juce::CriticalSection deviceLock;           // guards midiOutput between Tx and every close or open
     std::atomic<bool> outputFailed { false };   // a send found the open output gone; cleared when it closes
     bool refusedInUse = false;                  // message thread: the last output open failed as in use
-    juce::String refusedIdentifier;             // message thread: the device it failed on
     bool refreshWaiting = false;                // message thread: a change came while disabled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)

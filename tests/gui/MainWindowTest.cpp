@@ -167,6 +167,7 @@ TEST_F (MainWindowTest, UnattendedWithTheOutputHeldByAnotherProgramSaysSoAndSend
     EXPECT_EQ (boxes.seen()[0].title, "MIDI output in use");
     EXPECT_TRUE (boxes.seen()[0].message.contains ("\"Pedal B\" is in use by another program")) << boxes.seen()[0].message;
     EXPECT_EQ (fake.getSentCount(), 0u);
+    EXPECT_FALSE (fake.isOutputOpen ("Pedal B"));
     EXPECT_EQ (window->getContent()->getProtocol()->getOutcome(), ProtocolBaseClass::Outcome::none);
     EXPECT_EQ (app.quitRequests.load(), 0);
 }

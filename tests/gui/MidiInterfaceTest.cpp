@@ -619,6 +619,7 @@ TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndABoxSaysSo)
 
     EXPECT_FALSE (t.IsConnected());
     EXPECT_FALSE (devices.isOutputOpen ("B"));
+    EXPECT_EQ (outputList().getText(), "(Disconnected)") << "so that picking B again is a change";
     EXPECT_TRUE (t.lastOpenWasRefusedInUse());
     ASSERT_EQ (boxes.seen().size(), 1u);
     EXPECT_EQ (boxes.seen()[0].title, MidiInterfaceClass::inUseTitle);
@@ -627,9 +628,9 @@ TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndABoxSaysSo)
     EXPECT_EQ (boxes.seen()[0].icon, juce::MessageBoxIconType::WarningIcon);
 
     devices.setOutputInUse ("B", false);
-    pick (outputList(), 1);
     pick (outputList(), 2);
     EXPECT_TRUE (t.IsConnected());
+    EXPECT_EQ (outputList().getText(), "B");
     EXPECT_FALSE (t.lastOpenWasRefusedInUse());
     EXPECT_EQ (boxes.seen().size(), 1u);
 
