@@ -18,17 +18,6 @@ namespace
         return (slot + 1) % MidiInterfaceClass::ringSize;
     }
 
-    /** The names as shown: a second device of one name reads "Name (2)", and so on. */
-    juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
-    {
-        juce::StringArray names;
-
-        for (auto& d : devices)
-            names.add (d.name);
-
-        names.appendNumbersToDuplicates (false, false);
-        return names;
-    }
 
     /** The 1-based entry of the device with that identifier, or 0. */
     int entryOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
@@ -83,7 +72,7 @@ MidiInterfaceClass::MidiInterfaceClass (bool shouldHaveOutput, bool shouldHaveIn
     if (wantOutput)
     {
         outputDevices = layer.getOutputs();
-        outputNames = namesOf (outputDevices);
+        outputNames = namesAsListed (outputDevices);
         numOutputs = outputNames.size();
 
         outputSelector = std::make_unique<juce::ComboBox> ("Output Selector");
@@ -96,7 +85,7 @@ MidiInterfaceClass::MidiInterfaceClass (bool shouldHaveOutput, bool shouldHaveIn
     if (wantInput)
     {
         inputDevices = layer.getInputs();
-        inputNames = namesOf (inputDevices);
+        inputNames = namesAsListed (inputDevices);
         numInputs = inputNames.size();
 
         inputSelector = std::make_unique<juce::ComboBox> ("Input Selector");
@@ -166,9 +155,26 @@ void MidiInterfaceClass::openOutputDevice (int id)
         if (outputSelector != nullptr)
             outputSelector->setSelectedId (numOutputs + 1, juce::dontSendNotification);   // "(Disconnected)"
 
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
-                                           inUseMessage (device.name), {}, nullptr);
+        if (showsMessageBoxes)
+            juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
+                                               inUseMessage (device.name), {}, nullptr);
     }
+}
+
+juce::StringArray MidiInterfaceClass::namesAsListed (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray names;
+
+    for (auto& d : devices)
+        names.add (d.name);
+
+    names.appendNumbersToDuplicates (false, false);
+    return names;
+}
+
+void MidiInterfaceClass::setShowsMessageBoxes (bool shouldShow)
+{
+    showsMessageBoxes = shouldShow;
 }
 
 juce::String MidiInterfaceClass::inUseMessage (const juce::String& deviceName)
@@ -457,7 +463,7 @@ void MidiInterfaceClass::refreshDeviceLists()
         const bool openGone = openIdentifier.isNotEmpty() && entryOf (now, openIdentifier) == 0;
 
         devices = now;
-        names = namesOf (devices);
+        names = namesAsListed (devices);
         count = names.size();
         fillSelector (selector, names);
 

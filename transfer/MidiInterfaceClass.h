@@ -83,6 +83,13 @@ public:
     static const char* const inUseTitle;
     static juce::String inUseMessage (const juce::String& deviceName);
 
+    /** With false, no message box at all (a run that no person watches). Message thread. */
+    void setShowsMessageBoxes (bool shouldShow);
+
+    /** The names as the lists show them: a second device of one name reads
+        "Name (2)", and so on. */
+    static juce::StringArray namesAsListed (const juce::Array<juce::MidiDeviceInfo>& devices);
+
     /** Received bytes dropped because the ring was full. Any thread. */
     uint64_t getRxOverflowCount() const noexcept;
 
@@ -131,6 +138,7 @@ private:
     juce::CriticalSection deviceLock;           // guards midiOutput between Tx and every close or open
     std::atomic<bool> outputFailed { false };   // a send found the open output gone; cleared when it closes
     bool refusedInUse = false;                  // message thread: the last output open failed as in use
+    bool showsMessageBoxes = true;              // message thread
     bool refreshWaiting = false;                // message thread: a change came while disabled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)

@@ -54,6 +54,7 @@ CommandLineOptions CommandLineOptions::parse (const juce::String& commandLine)
     }
 
     o.autoupdate = commandLine.containsWholeWordIgnoreCase ("--autoupdate");
+    o.quitOnFailure = o.autoupdate && commandLine.containsWholeWordIgnoreCase ("--quit-on-failure");
     o.outputNumber = 1;
 
     if (o.autoupdate)

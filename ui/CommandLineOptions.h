@@ -11,6 +11,8 @@
       occurrence, trimmed, is the path of an image file. A path enclosed whole
       in one pair of double quotes loses them.
     - "--autoupdate" (a whole word, any case): the unattended mode.
+    - "--quit-on-failure" (a whole word, any case): with --autoupdate, a failed
+      update, or no output to open, ends the program at once.
     - "--outputid N" and "--inputid N" (first occurrence, any case, read only in
       the unattended mode): N is a decimal integer after optional white space
       and sign; 0, a negative number or no number give output 1.
@@ -21,6 +23,7 @@ public:
     bool fileNamed = false;
     juce::String path;
     bool autoupdate = false;
+    bool quitOnFailure = false;
     int outputNumber = 1;
     int inputNumber = 0;
 

@@ -106,6 +106,12 @@ void ContentComp::applyCommandLine (const juce::String& commandLine)
 
     autoupdate = options.autoupdate;
     outputNumber = options.outputNumber;
+    quitOnFailure = options.quitOnFailure;
+
+    // No person to answer a box: the transport shows none either.
+    if (quitOnFailure)
+        if (auto* midi = dynamic_cast<MidiInterfaceClass*> (interface.get()))
+            midi->setShowsMessageBoxes (false);
 
     // The built-in image is the one in use here; a file image replacing it
     // below does not inherit the mark.
@@ -119,7 +125,24 @@ void ContentComp::applyCommandLine (const juce::String& commandLine)
 void ContentComp::startUnattended()
 {
     interface->setOutputDevice (outputNumber);
+
+    if (quitOnFailure && ! interface->IsConnected())
+    {
+        requestQuit();      // no update ran: no box, nobody to close the window
+        return;
+    }
+
     buttonClicked (updateButton.get());
+}
+
+void ContentComp::requestQuit()
+{
+    // Later, from the message loop: the panel may still be under construction.
+    juce::MessageManager::callAsync ([]
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
 }
 
 bool ContentComp::LoadFirmwareFromFile (const juce::String& path)
@@ -220,6 +243,12 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
             // may pick the output again and start another.
             interface->setEnabled (true);
             showConnectionState();
+
+            if (quitOnFailure && protocol->getOutcome() == ProtocolBaseClass::Outcome::failed && ! quitRequested)
+            {
+                quitRequested = true;
+                requestQuit();
+            }
         }
 
         progressLabel->setText ("Update progress: " + protocol->getProgressText(), juce::dontSendNotification);

@@ -49,6 +49,7 @@ private:
     void applyCommandLine (const juce::String& commandLine);
     void startUnattended();
     void showConnectionState();
+    static void requestQuit();
 
     // Owned; deleted first in the destructor, which stops its worker.
     std::unique_ptr<ProtocolBaseClass> protocol;
@@ -72,6 +73,8 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 
     int outputNumber = 1;                           // from the command line, for the unattended start
+    bool quitOnFailure = false;                     // from the command line: end a failed unattended run
+    bool quitRequested = false;                     // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComp)
 };

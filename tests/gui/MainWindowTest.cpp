@@ -172,6 +172,41 @@ TEST_F (MainWindowTest, UnattendedWithTheOutputHeldByAnotherProgramSaysSoAndSend
     EXPECT_EQ (app.quitRequests.load(), 0);
 }
 
+// --quit-on-failure: an unattended run that cannot update ends by itself, with
+// no box for a person to answer: no output, a port held elsewhere, or an
+// update that fails part way.
+TEST_F (MainWindowTest, UnattendedWithQuitOnFailureEndsWithoutABoxWhenNoUpdateCanHappen)
+{
+    fake.setOutputInUse ("Pedal B", true);
+
+    for (auto* commandLine : { "--autoupdate --quit-on-failure --outputid 9",
+                               "--autoupdate --quit-on-failure --outputid 2" })
+    {
+        SCOPED_TRACE (commandLine);
+        const int before = app.quitRequests.load();
+        open (commandLine);
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.quitRequests.load() > before; }));
+
+        EXPECT_TRUE (boxes.seen().empty());
+        EXPECT_EQ (window->getContent()->getProtocol()->getOutcome(), ProtocolBaseClass::Outcome::none);
+        EXPECT_EQ (fake.getSentCount(), 0u);
+        window.reset();
+    }
+}
+
+TEST_F (MainWindowTest, UnattendedWithQuitOnFailureEndsWhenTheUpdateFails)
+{
+    open ("--autoupdate --quit-on-failure --outputid 1");
+    ASSERT_TRUE (fake.waitForSent ("Pedal A", 10, 20000));
+    fake.replugOutput ("Pedal A", false);     // the device went: the next send fails
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.quitRequests.load() > 0; }));
+    EXPECT_EQ (window->getContent()->getProtocol()->getOutcome(), ProtocolBaseClass::Outcome::failed);
+    EXPECT_TRUE (boxes.seen().empty());
+    EXPECT_TRUE (MessageLoop::flush());
+    EXPECT_EQ (app.quitRequests.load(), 1) << "once";
+}
+
 TEST_F (MainWindowTest, FileNamedBeforeAutoupdateIsNotFoundAndTheBuiltInImageGoesAtFullSpeed)
 {
     fake.setOutputs ({});

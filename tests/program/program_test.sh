@@ -126,6 +126,46 @@ case "$case_name" in
         [ $status = 3 ] || fail "program ended with status $status, not 3 (no transfer)"
         ;;
 
+    tools)
+        # --help, --version and --list-outputs answer on standard output and end
+        # at once with 0, with no window: also while a copy runs (they are not
+        # handed to it) and, for the Linux program, with no display at all.
+        start
+        win=$(wait_for_window "^${main_title}\$") || fail "no main window"
+        runs=("")
+        file -b "$bin" | grep -q ELF && runs+=(no-display)
+        for run in "${runs[@]}"; do
+            for option in --help --version --list-outputs; do
+                if [ "$run" = no-display ]; then
+                    out=$(env -u DISPLAY timeout 20 "$bin" $option 2>/dev/null); status=$?
+                else
+                    out=$(timeout 20 "$bin" $option 2>/dev/null); status=$?
+                fi
+                out=${out//$'\r'/}
+                [ $status = 0 ] || fail "$option${run:+ ($run)} ended with status $status"
+                case $option in
+                    --help) grep -q '^Usage: .*--autoupdate' <<< "$out" || fail "--help printed: $out" ;;
+                    --version) grep -q '^Veltrava firmware updater [0-9]' <<< "$out" || fail "--version printed: $out" ;;
+                    # (no outputs here: nothing, or every line "N<tab>name<tab>identifier")
+                    --list-outputs) [ -z "$out" ] || ! grep -qvP '^[0-9]+\t[^\t]+\t[^\t]+$' <<< "$out" \
+                                        || fail "--list-outputs printed: $out" ;;
+                esac
+            done
+        done
+        [ "$(xdotool search --onlyvisible --name "^${main_title}\$" | wc -l)" = 1 ] || fail "another main window appeared"
+        kill -0 "$pid" || fail "the first copy ended"
+        close_window "$win" "$pid" || fail "did not end after close"
+        ;;
+
+    quit-on-failure)
+        # Unattended, told to end on a failure: with no output to open it ends
+        # by itself with 3, no box and no person needed.
+        t0=$SECONDS
+        timeout 60 "$bin" --autoupdate --quit-on-failure > "$scratch/out" 2>&1; status=$?
+        [ $status = 3 ] || fail "ended with status $status, not 3 (no transfer)"
+        [ $((SECONDS - t0)) -le 30 ] || fail "took $((SECONDS - t0)) s to end"
+        ;;
+
     *)
         fail "unknown case $case_name"
         ;;

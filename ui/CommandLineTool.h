@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+class MidiDeviceLayer;
+
+/**
+    The options that answer on standard output and end the program at once,
+    with no window, before JUCE looks for a running copy (so they work while
+    one runs, and need no display): --help, --version and --list-outputs. They
+    count only before --file, whose path is the rest of the line.
+
+    Called by the program's entry point before the application starts.
+*/
+class CommandLineTool
+{
+public:
+    /** True when the command line asks for one of these options. */
+    static bool isToolRequest (const juce::String& commandLine);
+
+    /** The exit status and the text to print when the command line asks for one
+        of these options (the first of --help, --version, --list-outputs);
+        nothing when the application is to start. layer: where --list-outputs
+        reads the outputs (not owned); nullptr for MidiDeviceLayer::getCurrent(). */
+    static std::optional<int> run (const juce::String& commandLine, juce::String& output,
+                                   MidiDeviceLayer* layer = nullptr);
+
+    /** The program's arguments as one command line, the way JUCE makes it: each
+        followed by a space, one with a space in it enclosed in double quotes,
+        the whole trimmed. */
+    static juce::String joinArguments (int argc, const char* const* argv);
+
+    static juce::String usage (const juce::String& programName);
+    static juce::String versionText();
+
+    /** One line per output, "N<tab>name<tab>identifier", N counted as
+        --outputid counts and the name as the list shows it. */
+    static juce::String listOutputs (MidiDeviceLayer& layer);
+};
