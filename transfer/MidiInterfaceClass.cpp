@@ -18,7 +18,6 @@ namespace
         return (slot + 1) % MidiInterfaceClass::ringSize;
     }
 
-
     /** The 1-based entry of the device with that identifier, or 0. */
     int entryOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
     {
@@ -183,7 +182,7 @@ juce::String MidiInterfaceClass::inUseMessage (const juce::String& deviceName)
            "Close the other program (or its connection to this output), then select the output again.";
 }
 
-bool MidiInterfaceClass::isOutputEntryDealtWith (int id) const
+bool MidiInterfaceClass::isOutputEntryOpen (int id) const
 {
     if (! juce::isPositiveAndBelow (id - 1, outputDevices.size()))
         return false;
@@ -281,7 +280,7 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
             // acted on this selection before its notification came: reopening
             // would close an output that a transfer may be writing to, and drop
             // what it had not sent yet.
-            if (! isOutputEntryDealtWith (selected))
+            if (! isOutputEntryOpen (selected))
                 openOutputDevice (selected);    // 0, no item shown: closes and opens none
 
             sendChangeMessage();

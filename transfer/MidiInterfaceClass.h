@@ -103,7 +103,7 @@ public:
 private:
     void closeOutput();
     int resultOf (MidiDeviceLayer::SendResult result);     // worker thread
-    bool isOutputEntryDealtWith (int id) const;
+    bool isOutputEntryOpen (int id) const;
     void closeInput();
     void midiDevicesChanged() override;     // any thread: only posts to the message thread
     void handleAsyncUpdate() override;
