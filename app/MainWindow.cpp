@@ -3,6 +3,7 @@
 #include "firmware/FirmwareBaseClass.h"
 #include "resources/AppIcon.h"
 #include "transfer/ProtocolBaseClass.h"
+#include "ui/CommandLineOptions.h"
 #include "ui/ContentComp.h"
 #include "ui/LightLookAndFeel.h"
 
@@ -20,9 +21,63 @@ MainWindow::MainWindow (const juce::String& commandLine)
     setName (titleFor (image->getProduct(), image->getVersion(), image->getRevision()));
     setIcon (AppIcon::get());
     setVisible (true);
+
+    const auto options = CommandLineOptions::parse (commandLine);
+    unattended = options.autoupdate;
+    quitOnFailure = options.quitOnFailure;
+
+    // The panel is built, with its last protocol: an unattended transfer has
+    // started by now, or none could.
+    protocol = content->getProtocol();
+    protocol->addChangeListener (this);
+
+    if (unattended)
+        quitWhenTheRunIsOver();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Before the panel, and with it the protocol, goes.
+    if (protocol != nullptr)
+        protocol->removeChangeListener (this);
+}
+
+bool MainWindow::quitsAfter (bool isUnattended, bool endOnFailure, ProtocolBaseClass::Outcome lastTransfer) noexcept
+{
+    if (! isUnattended)
+        return false;
+
+    switch (lastTransfer)
+    {
+        case ProtocolBaseClass::Outcome::completed:  return true;
+        case ProtocolBaseClass::Outcome::failed:
+        case ProtocolBaseClass::Outcome::none:       return endOnFailure;
+        case ProtocolBaseClass::Outcome::running:
+        case ProtocolBaseClass::Outcome::stopped:    break;
+    }
+
+    return false;
+}
+
+void MainWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    quitWhenTheRunIsOver();
+}
+
+void MainWindow::quitWhenTheRunIsOver()
+{
+    if (quitRequested || ! quitsAfter (unattended, quitOnFailure, protocol->getOutcome()))
+        return;
+
+    quitRequested = true;
+
+    // From the message loop: the window may still be under construction here.
+    juce::MessageManager::callAsync ([]
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
+}
 
 juce::String MainWindow::titleFor (const juce::String& product, const juce::String& version, int revision)
 {
@@ -31,16 +86,13 @@ juce::String MainWindow::titleFor (const juce::String& product, const juce::Stri
 
 void MainWindow::closeButtonPressed()
 {
-    if (content != nullptr)
+    if (protocol != nullptr)
     {
-        if (auto* protocol = content->getProtocol())
-        {
-            // The worker's waits for the message-thread lock give way to this
-            // request, so it returns within about one message's pause.
-            protocol->signalThreadShouldExit();
-            protocol->waitForThreadToExit (5000);
-        }
+        // The worker answers an exit request within about 1 s, whatever it waits on.
+        protocol->signalThreadShouldExit();
+        protocol->waitForThreadToExit (5000);
     }
 
+    quitRequested = true;
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }

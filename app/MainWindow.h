@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/ProtocolBaseClass.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ContentComp;
@@ -7,8 +9,14 @@ class ContentComp;
 /**
     The main window: 650 x 400, a close button only, titled with the identity
     of the image that the panel will send. It owns the panel.
+
+    It is the one place that ends the program: on its close button, and in
+    the unattended mode when the panel's transfer has ended (or none could
+    start) as quitsAfter says. It hears the protocol's change messages on the
+    message thread and reads the outcome then, so merged messages change nothing.
 */
-class MainWindow : public juce::DocumentWindow
+class MainWindow : public juce::DocumentWindow,
+                   private juce::ChangeListener
 {
 public:
     explicit MainWindow (const juce::String& commandLine);
@@ -23,8 +31,20 @@ public:
 
     ContentComp* getContent() const noexcept { return content; }
 
+    /** Whether a run ends by itself, its last transfer having ended so (none:
+        no transfer could start). Only unattended runs do: after a completed
+        transfer, and with quitOnFailure after a failed one or none at all. */
+    static bool quitsAfter (bool unattended, bool quitOnFailure, ProtocolBaseClass::Outcome lastTransfer) noexcept;
+
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void quitWhenTheRunIsOver();
+
     ContentComp* content = nullptr;     // owned through setContentOwned; deleted with the window
+    ProtocolBaseClass* protocol = nullptr;  // the panel's; not owned, heard until the window goes
+    bool unattended = false;
+    bool quitOnFailure = false;
+    bool quitRequested = false;         // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -2,7 +2,6 @@
 
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareImageCheck.h"
-#include "transfer/AutoUpdate.h"
 #include "transfer/InterfaceBaseClass.h"
 
 #if JUCE_LINUX
@@ -55,8 +54,7 @@ BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportT
                                                   UploadTiming* timingToUse)
     : ProtocolBaseClass (transportToUse, image),
       timing (timingToUse != nullptr ? *timingToUse : UploadTiming::standard()),
-      exitWake (std::make_unique<ExitWake> (wake)),
-      transport (transportToUse)
+      exitWake (std::make_unique<ExitWake> (wake))
 {
     addListener (exitWake.get());
 }
@@ -94,17 +92,6 @@ void BasicSysexProtocolClass::Upload()
     ProtocolBaseClass::Upload();
 }
 
-void BasicSysexProtocolClass::postTransportEnabled (bool shouldBeEnabled)
-{
-    // The component is touched on the message thread only; the safe pointer
-    // skips the call when the transport has been deleted meanwhile.
-    juce::MessageManager::callAsync ([target = transport, shouldBeEnabled]
-    {
-        if (auto* c = target.getComponent())
-            c->setEnabled (shouldBeEnabled);
-    });
-}
-
 const char* BasicSysexProtocolClass::failureText (int txResult) noexcept
 {
     switch (txResult)
@@ -120,7 +107,6 @@ const char* BasicSysexProtocolClass::failureText (int txResult) noexcept
 void BasicSysexProtocolClass::fail (const juce::String& reason)
 {
     setProgressText (reason);
-    postTransportEnabled (true);
     finishTransfer (Outcome::failed);
 }
 
@@ -202,11 +188,6 @@ void BasicSysexProtocolClass::run()
 
     while (! threadShouldExit())
     {
-        // Disabled again at every message, in case something enabled it
-        // meanwhile; posted only when it is enabled now.
-        if (interface->isEnabledSeenFromAnyThread())
-            postTransportEnabled (false);
-
         // The check guarantees a 0xF0 here and a 0xF7 before the end; the scan
         // stays inside the image all the same.
         const uint8_t* const messageBegin = cursor;
@@ -225,7 +206,8 @@ void BasicSysexProtocolClass::run()
 
         if (result != InterfaceBaseClass::txSent)
         {
-            if (result == InterfaceBaseClass::txBusy && threadShouldExit())
+            // The send gave up because the thread is asked to exit: stopped.
+            if (threadShouldExit())
                 break;
 
             fail (failureText (result));
@@ -245,6 +227,9 @@ void BasicSysexProtocolClass::run()
 
             if (drained != InterfaceBaseClass::txSent)
             {
+                if (threadShouldExit())
+                    break;
+
                 fail (failureText (drained));
                 return;
             }
@@ -275,15 +260,5 @@ void BasicSysexProtocolClass::run()
 
     setProgressText (completedText);
     cursor = firmware->getCodePtr();
-    postTransportEnabled (true);
     finishTransfer (Outcome::completed);
-
-    if (autoupdate)
-    {
-        juce::MessageManager::callAsync ([]
-        {
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        });
-    }
 }

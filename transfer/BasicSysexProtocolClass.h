@@ -20,8 +20,15 @@
     is refused. A receiver that is full for a moment gets the same message again
     until it takes it, for at most stallLimitMs. An output that is closed, gone
     or stalled ends the transfer as failed. After the last message's pause the
-    transport is flushed: the transfer completes once the last byte has left. An exit request lets the pause in
-    progress run out, but for at most one second after the request.
+    transport is flushed: the transfer completes once the last byte has left.
+    An exit request lets the pause in progress run out, but for at most one
+    second after the request.
+
+    The engine publishes its state and nothing else: the outcome (running,
+    completed, failed, stopped), the progress, and the status text, which names
+    the reason of a failure. It never touches a component and never ends the
+    application: what the window enables and shows, and when the program quits,
+    is decided by those who listen.
 */
 class BasicSysexProtocolClass : public ProtocolBaseClass,
                                 public KVTime
@@ -65,7 +72,6 @@ private:
     void pauseAfterSend (unsigned long length);
     void fail (const juce::String& reason);
     static const char* failureText (int txResult) noexcept;
-    void postTransportEnabled (bool shouldBeEnabled);
 
     double fraction = 0.0;
     juce::CriticalSection fractionLock;             // the one lock for every read and write of fraction
@@ -75,7 +81,6 @@ private:
     UploadTiming& timing;                                       // not owned
     UploadTiming::Wake wake;                                    // signalled by an exit request
     std::unique_ptr<ExitWake> exitWake;                         // registered with this thread
-    juce::Component::SafePointer<juce::Component> transport;   // made on the message thread, read there
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasicSysexProtocolClass)
 };

@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
-
 /**
     The transport: at once the on-screen control with which a device is chosen
     and the byte channel to and from that device.
@@ -64,20 +62,16 @@ public:
     virtual void setInputDevice (int id) = 0;
 
     /** True when the last try to open an output failed because another program
-        holds that device, and the user has been told so. Message thread. */
+        holds that device. Message thread. */
     virtual bool lastOpenWasRefusedInUse()              { return false; }
 
-    /** isEnabled() as it stood after the last change on the message thread.
-        Any thread: lets the upload engine skip posting a change that would
-        change nothing. */
-    bool isEnabledSeenFromAnyThread() const noexcept   { return enabledNow.load(); }
-
-protected:
-    /** Keeps isEnabledSeenFromAnyThread() up to date; an override calls this one. */
-    void enablementChanged() override                   { enabledNow = isEnabled(); }
+    /** How many tries to open an output another program's hold has refused so
+        far, and the name of the last such output: a count that moved since a
+        listener last looked is a refusal it has not told the user about yet.
+        Message thread. */
+    virtual int getInUseRefusalCount()                  { return 0; }
+    virtual juce::String getLastRefusedOutputName()     { return {}; }
 
 private:
-    std::atomic<bool> enabledNow { true };  // written on the message thread only
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InterfaceBaseClass)
 };

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -59,6 +60,30 @@ public:
             a device of the same name and identifier has come in its place.
             Called on the message thread, also while a send runs on another. */
         virtual bool isAlive() { return true; }
+
+        /** Any thread: a send or drain that waits on the device, now or later,
+            gives up within about 10 ms as stalled (a message still with the
+            device may be cut there). The owner calls it before it closes the
+            output, so that the close never waits behind a slow device. A send
+            or drain also gives up so when the thread that runs it is asked to exit. */
+        void interruptWaits()
+        {
+            interrupted.store (true);
+            wakeWaits();
+        }
+
+    protected:
+        /** For the waits of sendMessageNow and drain, checked at least every 10 ms. */
+        bool shouldStopWaiting() const
+        {
+            return interrupted.load() || juce::Thread::currentThreadShouldExit();
+        }
+
+        /** Any thread: wakes a wait in progress early, where the output can. */
+        virtual void wakeWaits() {}
+
+    private:
+        std::atomic<bool> interrupted { false };
     };
 
     /** An open input; delivers nothing until started. Deleting an Input ends its

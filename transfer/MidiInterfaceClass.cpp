@@ -4,8 +4,6 @@
 #include <functional>
 #include <limits>
 
-const char* const MidiInterfaceClass::inUseTitle = "MIDI output in use";
-
 namespace
 {
     const char* const disconnectedText = "(Disconnected)";
@@ -127,14 +125,18 @@ void MidiInterfaceClass::openOutputDevice (int id)
     const bool present = listed && stillPresent (layer.getOutputs(), device);
     auto failure = MidiDeviceLayer::OpenFailure::none;
 
+    interruptOutput();
+
     {
-        // Held across the close and the open: a Tx finishes on the old output,
-        // or waits and then sends on the new one.
+        // Held across the close and the open: a Tx finishes on the old output
+        // (at once: its waits were interrupted), or waits and then sends on
+        // the new one.
         const juce::ScopedLock sl (deviceLock);
 
         midiOutput.reset();
         openOutputIdentifier.clear();
         outputFailed.store (false);
+        closingOutput.store (false);
 
         if (present)
             midiOutput = layer.openOutput (device.identifier, &failure);
@@ -144,19 +146,18 @@ void MidiInterfaceClass::openOutputDevice (int id)
     }
 
     // Nothing can be sent to a device that another program holds, and the
-    // user can do something about it: say so, outside the lock.
+    // user can do something about it: counted, for the listeners to say so.
     refusedInUse = midiOutput == nullptr && failure == MidiDeviceLayer::OpenFailure::inUse;
 
     if (refusedInUse)
     {
+        ++inUseRefusals;
+        lastRefusedName = device.name;
+
         // The list shows what is open, so that picking the entry again, once
         // the other program has let go, is a change that opens it.
         if (outputSelector != nullptr)
             outputSelector->setSelectedId (numOutputs + 1, juce::dontSendNotification);   // "(Disconnected)"
-
-        if (showsMessageBoxes)
-            juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
-                                               inUseMessage (device.name), {}, nullptr);
     }
 }
 
@@ -171,17 +172,6 @@ juce::StringArray MidiInterfaceClass::namesAsListed (const juce::Array<juce::Mid
     return names;
 }
 
-void MidiInterfaceClass::setShowsMessageBoxes (bool shouldShow)
-{
-    showsMessageBoxes = shouldShow;
-}
-
-juce::String MidiInterfaceClass::inUseMessage (const juce::String& deviceName)
-{
-    return "The MIDI output \"" + deviceName + "\" is in use by another program, so nothing can be sent to it.\n\n"
-           "Close the other program (or its connection to this output), then select the output again.";
-}
-
 bool MidiInterfaceClass::isOutputEntryOpen (int id) const
 {
     if (! juce::isPositiveAndBelow (id - 1, outputDevices.size()))
@@ -193,6 +183,16 @@ bool MidiInterfaceClass::isOutputEntryOpen (int id) const
 bool MidiInterfaceClass::lastOpenWasRefusedInUse()
 {
     return refusedInUse;
+}
+
+int MidiInterfaceClass::getInUseRefusalCount()
+{
+    return inUseRefusals;
+}
+
+juce::String MidiInterfaceClass::getLastRefusedOutputName()
+{
+    return lastRefusedName;
 }
 
 void MidiInterfaceClass::openInputDevice (int id)
@@ -217,12 +217,27 @@ void MidiInterfaceClass::openInputDevice (int id)
     }
 }
 
+void MidiInterfaceClass::interruptOutput()
+{
+    // midiOutput is written on this thread only, so it is read here without
+    // the lock: a send that waits on a slow device gives up, and the close
+    // that follows takes the lock within moments, never behind that device.
+    if (midiOutput != nullptr)
+    {
+        closingOutput.store (true);
+        midiOutput->interruptWaits();
+    }
+}
+
 void MidiInterfaceClass::closeOutput()
 {
+    interruptOutput();
+
     const juce::ScopedLock sl (deviceLock);
     midiOutput.reset();
     openOutputIdentifier.clear();
     outputFailed.store (false);
+    closingOutput.store (false);
 }
 
 void MidiInterfaceClass::closeInput()
@@ -324,7 +339,10 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
     if (length == 0 || length > static_cast<unsigned long> (std::numeric_limits<int>::max()))
         return txSent;
 
-    return resultOf (midiOutput->sendMessageNow (juce::MidiMessage (data, static_cast<int> (length), 0.0)));
+    const int result = resultOf (midiOutput->sendMessageNow (juce::MidiMessage (data, static_cast<int> (length), 0.0)));
+
+    // A send cut short because the output is being closed.
+    return result != txSent && closingOutput.load() ? txNoOutput : result;
 }
 
 int MidiInterfaceClass::Flush()
@@ -334,7 +352,8 @@ int MidiInterfaceClass::Flush()
     if (midiOutput == nullptr)
         return txNoOutput;
 
-    return resultOf (midiOutput->drain (std::chrono::milliseconds (stallLimitMs)));
+    const int result = resultOf (midiOutput->drain (std::chrono::milliseconds (stallLimitMs)));
+    return result != txSent && closingOutput.load() ? txNoOutput : result;
 }
 
 int MidiInterfaceClass::resultOf (MidiDeviceLayer::SendResult result)
@@ -414,8 +433,6 @@ void MidiInterfaceClass::timerCallback()
 
 void MidiInterfaceClass::enablementChanged()
 {
-    InterfaceBaseClass::enablementChanged();    // keeps the copy the upload engine reads
-
     if (isEnabled() && refreshWaiting)
         triggerAsyncUpdate();
 }

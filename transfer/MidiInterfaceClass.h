@@ -24,13 +24,17 @@
     shown, a change message sent), also when a device of its name and
     identifier is back by then, and also when a send found it gone. While the
     transport is disabled (a transfer runs) the rebuild waits until it is
-    enabled again. An output that another program holds does not open: a
-    message box says so, and the list shows "(Disconnected)".
+    enabled again. An output that another program holds does not open: the
+    list shows "(Disconnected)", and the refusal is counted and named for the
+    listeners, which the change message after every pick reaches.
 
     Threads: everything but Tx, Rx and handleIncomingMidiMessage runs on the
     message thread. Tx runs on the upload engine's worker thread; deviceLock
     guards the open output between Tx and every close or open of it, so a device
-    change takes effect between two messages. handleIncomingMidiMessage runs on
+    change takes effect between two messages. Before it takes the lock to close
+    an output, the message thread interrupts that output's waits, so that it
+    never waits behind a slow device: a message still with the device may then
+    be cut, and the send reports no output. handleIncomingMidiMessage runs on
     the MIDI layer's own thread and is the ring's one writer; Rx is its one
     reader, on any thread.
 */
@@ -58,6 +62,8 @@ public:
     int Tx (const void* data, unsigned long length) override;
     int Flush() override;
     bool lastOpenWasRefusedInUse() override;
+    int getInUseRefusalCount() override;
+    juce::String getLastRefusedOutputName() override;
     bool IsConnected() override;
     int getHeight() override;
     void setOutputDevice (int id) override;
@@ -78,14 +84,6 @@ public:
     void setOutputDisconnected();
     void setInputDisconnected();
 
-    /** The message box shown when the device of a picked output is held by
-        another program (an open refused as in use). */
-    static const char* const inUseTitle;
-    static juce::String inUseMessage (const juce::String& deviceName);
-
-    /** With false, no message box at all (a run that no person watches). Message thread. */
-    void setShowsMessageBoxes (bool shouldShow);
-
     /** The names as the lists show them: a second device of one name reads
         "Name (2)", and so on. */
     static juce::StringArray namesAsListed (const juce::Array<juce::MidiDeviceInfo>& devices);
@@ -102,6 +100,7 @@ public:
 
 private:
     void closeOutput();
+    void interruptOutput();
     int resultOf (MidiDeviceLayer::SendResult result);     // worker thread
     bool isOutputEntryOpen (int id) const;
     void closeInput();
@@ -137,8 +136,10 @@ private:
 
     juce::CriticalSection deviceLock;           // guards midiOutput between Tx and every close or open
     std::atomic<bool> outputFailed { false };   // a send found the open output gone; cleared when it closes
+    std::atomic<bool> closingOutput { false };  // the message thread is closing the output; a send cut now reports no output
     bool refusedInUse = false;                  // message thread: the last output open failed as in use
-    bool showsMessageBoxes = true;              // message thread
+    int inUseRefusals = 0;                      // message thread
+    juce::String lastRefusedName;               // message thread
     bool refreshWaiting = false;                // message thread: a change came while disabled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)

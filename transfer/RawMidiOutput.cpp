@@ -101,7 +101,7 @@ Result RawMidiOutput::writeRest (const uint8_t* data, size_t length, size_t writ
 
         const auto waited = Clock::now() - lastProgress;
 
-        if (waited >= stallBound)
+        if (waited >= stallBound || shouldStopWaiting())
             return Result::stalled;
 
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (stallBound - waited).count();
@@ -143,6 +143,9 @@ Result RawMidiOutput::drain (std::chrono::milliseconds bound)
         {
             return Result::stalled;
         }
+
+        if (shouldStopWaiting())
+            return Result::stalled;
 
         std::this_thread::sleep_for (drainPollInterval);
     }

@@ -17,7 +17,9 @@
     device stays busy, with no part of it at the device). A message larger than
     the buffer waits for an empty buffer, then goes in parts as room comes; a
     device that takes nothing for stallBound meanwhile ends it as stalled.
-    drain waits until the buffer is empty and the driver is done with it.
+    drain waits until the buffer is empty and the driver is done with it. Both
+    waits give up as stalled within 10 ms of interruptWaits or of an exit
+    request to the sending thread.
 
     sendMessageNow and drain are called on one thread at a time; isAlive on the
     message thread, also during a send. Deleting the output deletes the port.

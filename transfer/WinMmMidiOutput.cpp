@@ -12,6 +12,11 @@ namespace
 {
     HMIDIOUT toHandle (void* h)    { return static_cast<HMIDIOUT> (h); }
 
+    // Taking a buffer back after a reset: at most reclaimTries waits of
+    // reclaimSliceMs for WinMM to mark it done, and as many to release it.
+    constexpr int reclaimTries = 5;
+    constexpr DWORD reclaimSliceMs = 10;
+
     MidiDeviceLayer::SendResult resultOf (MMRESULT r)
     {
         // "Not ready": the driver's buffers are full, and nothing was taken.
@@ -91,10 +96,25 @@ WinMmMidiOutput::~WinMmMidiOutput()
     // Every send waits for its buffer or takes it back, so normally none is with
     // WinMM here; the reset covers a driver that kept one regardless.
     if (wedged)
+    {
         ::midiOutReset (toHandle (handle));
+
+        // Still not given back: the driver may write to the header (and read
+        // the buffer) at any time, so neither is ever freed.
+        if (::midiOutUnprepareHeader (toHandle (handle), header.get(), sizeof (MIDIHDR)) == MIDIERR_STILLPLAYING)
+        {
+            header.release();
+            new std::vector<char> (std::move (buffer));
+        }
+    }
 
     ::midiOutClose (toHandle (handle));
     ::CloseHandle (static_cast<HANDLE> (doneEvent));
+}
+
+void WinMmMidiOutput::wakeWaits()
+{
+    ::SetEvent (static_cast<HANDLE> (doneEvent));
 }
 
 MidiDeviceLayer::SendResult WinMmMidiOutput::sendMessageNow (const juce::MidiMessage& message)
@@ -152,40 +172,44 @@ MidiDeviceLayer::SendResult WinMmMidiOutput::sendLong (const juce::uint8* data, 
     const volatile DWORD& flags = h.dwFlags;
     bool done = (flags & MHDR_DONE) != 0;
 
-    while (! done)
+    while (! done && ! shouldStopWaiting())
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
 
         if (left <= 0)
             break;
 
-        // The event wakes the wait when a buffer is done; the flag says whether
-        // it was this one. The wait is short in case a driver sets no event.
+        // The event wakes the wait when a buffer is done (or wakeWaits asks);
+        // the flag says whether it was this one. The wait is short in case a
+        // driver sets no event, and so that an exit request is seen.
         ::WaitForSingleObject (static_cast<HANDLE> (doneEvent), static_cast<DWORD> (std::min<long long> (left, 10)));
         ::ResetEvent (static_cast<HANDLE> (doneEvent));
         done = (flags & MHDR_DONE) != 0;
     }
 
+    // Taking the buffer back is quick on any working driver; these waits are
+    // short, so that a close or an exit request is never held up for long.
     if (! done)
     {
         // Takes the buffer back (WinMM marks it done); the device got part of it.
         ::midiOutReset (toHandle (handle));
 
-        for (int i = 0; i < 100 && (flags & MHDR_DONE) == 0; ++i)
-            ::Sleep (10);
+        for (int i = 0; i < reclaimTries && (flags & MHDR_DONE) == 0; ++i)
+            ::Sleep (reclaimSliceMs);
     }
 
     bool released = false;
 
-    for (int i = 0; i < 100 && ! released; ++i)
+    for (int i = 0; i < reclaimTries && ! released; ++i)
     {
         released = ::midiOutUnprepareHeader (toHandle (handle), &h, sizeof (h)) != MIDIERR_STILLPLAYING;
 
         if (! released)
-            ::Sleep (10);
+            ::Sleep (reclaimSliceMs);
     }
 
-    // A driver that keeps a buffer even after a reset gets no more of them.
+    // A driver that keeps a buffer even after a reset gets no more of them;
+    // the buffer and its header stay with the output (see the destructor).
     if (! released)
         wedged = true;
 

@@ -17,6 +17,8 @@
     A buffer the device does not finish within doneLimitMs (plus the time the
     bytes take on a MIDI cable) is taken back with midiOutReset and reported as
     stalled; the wait is for the event that WinMM sets when a buffer is done.
+    interruptWaits, or an exit request to the sending thread, ends that wait in
+    the same way within about 10 ms, and the send within about 110 ms.
 
     Opened and deleted on the message thread; sendMessageNow is called on one
     other thread at a time, never during the deletion (the transport's lock).
@@ -41,6 +43,8 @@ public:
 
 private:
     WinMmMidiOutput (void* handle, void* doneEvent);
+
+    void wakeWaits() override;
 
     MidiDeviceLayer::SendResult sendLong (const juce::uint8* data, int size);
 

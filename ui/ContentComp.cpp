@@ -24,6 +24,14 @@ namespace
     }
 }
 
+const char* const ContentComp::inUseTitle = "MIDI output in use";
+
+juce::String ContentComp::inUseMessage (const juce::String& deviceName)
+{
+    return "The MIDI output \"" + deviceName + "\" is in use by another program, so nothing can be sent to it.\n\n"
+           "Close the other program (or its connection to this output), then select the output again.";
+}
+
 juce::Colour ContentComp::readyColour()   { return juce::Colours::green.brighter (0.99f); }
 juce::Colour ContentComp::waitingColour() { return juce::Colours::red.brighter (0.99f); }
 
@@ -60,7 +68,7 @@ ContentComp::ContentComp (MainWindow* window, const juce::String& commandLine)
     updateButton->addListener (this);
     updateButton->setConnectedEdges (juce::Button::ConnectedOnLeft);
 
-    showConnectionState();
+    showState();
 
     progressValue = 0.0;
     progressBar = std::make_unique<juce::ProgressBar> (progressValue);
@@ -106,12 +114,8 @@ void ContentComp::applyCommandLine (const juce::String& commandLine)
 
     autoupdate = options.autoupdate;
     outputNumber = options.outputNumber;
-    quitOnFailure = options.quitOnFailure;
-
-    // No person to answer a box: the transport shows none either.
-    if (quitOnFailure)
-        if (auto* midi = dynamic_cast<MidiInterfaceClass*> (interface.get()))
-            midi->setShowsMessageBoxes (false);
+    // No person to answer a box: the panel shows none about the output.
+    showsOutputBoxes = ! options.quitOnFailure;
 
     // The built-in image is the one in use here; a file image replacing it
     // below does not inherit the mark.
@@ -125,24 +129,27 @@ void ContentComp::applyCommandLine (const juce::String& commandLine)
 void ContentComp::startUnattended()
 {
     interface->setOutputDevice (outputNumber);
+    tellAboutRefusedOutputs();
 
-    if (quitOnFailure && ! interface->IsConnected())
-    {
-        requestQuit();      // no update ran: no box, nobody to close the window
-        return;
-    }
-
-    buttonClicked (updateButton.get());
+    // Without an output nothing starts; whether the program then ends is the
+    // main window's decision, from the protocol that never ran.
+    if (interface->IsConnected() || showsOutputBoxes)
+        buttonClicked (updateButton.get());
 }
 
-void ContentComp::requestQuit()
+void ContentComp::tellAboutRefusedOutputs()
 {
-    // Later, from the message loop: the panel may still be under construction.
-    juce::MessageManager::callAsync ([]
-    {
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
-    });
+    const int refusals = interface->getInUseRefusalCount();
+
+    if (refusals == refusalsTold)
+        return;
+
+    // Counted before the box: its modal loop may deliver the next change message.
+    refusalsTold = refusals;
+
+    if (showsOutputBoxes)
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
+                                           inUseMessage (interface->getLastRefusedOutputName()), {}, nullptr);
 }
 
 bool ContentComp::LoadFirmwareFromFile (const juce::String& path)
@@ -159,11 +166,16 @@ bool ContentComp::LoadFirmwareFromFile (const juce::String& path)
     return true;
 }
 
-void ContentComp::showConnectionState()
+void ContentComp::showState()
 {
+    // From what holds now, never from what was shown before: however many
+    // change messages were merged into one callback, the result is the same.
+    const bool running = protocol->isTransferRunning();
     const bool connected = interface->IsConnected();
+
+    interface->setEnabled (! running);
     updateButton->setColour (juce::TextButton::buttonColourId, connected ? readyColour() : waitingColour());
-    updateButton->setEnabled (connected);
+    updateButton->setEnabled (connected && ! running);
 }
 
 void ContentComp::resized()
@@ -192,14 +204,12 @@ void ContentComp::buttonClicked (juce::Button* button)
                 progressValue = 0.0;
 
             protocol->Upload();
-            updateButton->setEnabled (false);
 
-            // Disabled until the transfer announces its end; when none runs
-            // after all, the button is as the output says at once.
-            if (! protocol->isTransferRunning())
-                showConnectionState();
+            // The transport and the button stay disabled until the transfer
+            // announces its end; when none runs after all, nothing changes.
+            showState();
         }
-        else if (! interface->lastOpenWasRefusedInUse())
+        else if (! interface->lastOpenWasRefusedInUse() && showsOutputBoxes)
         {
             // (An output that another program holds has had a box of its own.)
             juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, {},
@@ -217,42 +227,14 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == interface.get())
     {
-        // No transfer running (none yet, or the last one ended however it
-        // ended): the transport is usable. During a transfer a change flips it.
-        if (progressValue == 0.0 || progressValue == BasicSysexProtocolClass::Done
-             || ! protocol->isTransferRunning())
-            interface->setEnabled (true);
-        else
-            interface->setEnabled (! interface->isEnabled());
-
-        showConnectionState();
+        tellAboutRefusedOutputs();
     }
     else if (source == protocol.get())
     {
         progressValue = protocol->getProgress();
-
-        if (progressValue == BasicSysexProtocolClass::Done)
-        {
-            updateButton->setEnabled (true);
-            interface->setEnabled (true);
-        }
-
-        if (! protocol->isTransferRunning())
-        {
-            // Every transfer announces its end, completed or failed: the user
-            // may pick the output again and start another.
-            interface->setEnabled (true);
-            showConnectionState();
-
-            if (quitOnFailure && protocol->getOutcome() == ProtocolBaseClass::Outcome::failed && ! quitRequested)
-            {
-                quitRequested = true;
-                requestQuit();
-            }
-        }
-
         progressLabel->setText ("Update progress: " + protocol->getProgressText(), juce::dontSendNotification);
     }
 
+    showState();
     repaint();
 }

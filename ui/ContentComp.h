@@ -16,7 +16,9 @@ class ProtocolBaseClass;
     help window.
 
     It owns the transport (a child), the image in use, the upload protocol and
-    the help window. The protocol is deleted first, so that its worker is gone
+    the help window. It alone decides what is enabled and shown: on every
+    change message, from the protocol's outcome and the transport's state as
+    they are then (a running transfer disables the transport and the button). The protocol is deleted first, so that its worker is gone
     before the transport and the image it uses. Everything here runs on the
     message thread.
 */
@@ -41,6 +43,11 @@ public:
     FirmwareBaseClass* getFirmware() const noexcept     { return firmware.get(); }
     ProtocolBaseClass* getProtocol() const noexcept     { return protocol.get(); }
 
+    /** The message box shown when the device of a picked output is held by
+        another program (an open refused as in use). */
+    static const char* const inUseTitle;
+    static juce::String inUseMessage (const juce::String& deviceName);
+
     /** The light green and light red of the update button. */
     static juce::Colour readyColour();
     static juce::Colour waitingColour();
@@ -48,8 +55,8 @@ public:
 private:
     void applyCommandLine (const juce::String& commandLine);
     void startUnattended();
-    void showConnectionState();
-    static void requestQuit();
+    void showState();
+    void tellAboutRefusedOutputs();
 
     // Owned; deleted first in the destructor, which stops its worker.
     std::unique_ptr<ProtocolBaseClass> protocol;
@@ -73,8 +80,8 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 
     int outputNumber = 1;                           // from the command line, for the unattended start
-    bool quitOnFailure = false;                     // from the command line: end a failed unattended run
-    bool quitRequested = false;                     // message thread
+    bool showsOutputBoxes = true;                   // false when no person watches (--quit-on-failure)
+    int refusalsTold = 0;                           // the transport's in-use refusals already shown
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComp)
 };

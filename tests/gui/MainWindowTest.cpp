@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace CF = ComponentFinder;
 
 namespace
@@ -42,6 +44,23 @@ TEST (MainWindowTitle, FollowsTheImagesIdentity)
     EXPECT_EQ (MainWindow::titleFor ("Veltrava", "1.0.01", 473), "Veltrava version 1.0.01 - R473");
     EXPECT_EQ (MainWindow::titleFor ("Veltrava", "1.0.01", 0), "Veltrava version 1.0.01");
     EXPECT_EQ (MainWindow::titleFor ("my image", "", 0), "my image version ");
+}
+
+// When a run ends by itself (the close button always ends it).
+TEST (MainWindowQuit, OnlyUnattendedRunsEndByThemselves)
+{
+    using O = ProtocolBaseClass::Outcome;
+    const struct { bool unattended, quitOnFailure; O outcome; bool quits; } table[] = {
+        { false, false, O::completed, false }, { false, true,  O::failed,    false },
+        { true,  false, O::completed, true  }, { true,  true,  O::completed, true  },
+        { true,  false, O::failed,    false }, { true,  true,  O::failed,    true  },
+        { true,  false, O::none,      false }, { true,  true,  O::none,      true  },
+        { true,  true,  O::running,   false }, { true,  true,  O::stopped,   false },
+    };
+
+    for (auto& row : table)
+        EXPECT_EQ (MainWindow::quitsAfter (row.unattended, row.quitOnFailure, row.outcome), row.quits)
+            << row.unattended << row.quitOnFailure << (int) row.outcome;
 }
 
 TEST_F (MainWindowTest, OpensFixedSizeWithACloseButtonOnly)
@@ -205,6 +224,29 @@ TEST_F (MainWindowTest, UnattendedWithQuitOnFailureEndsWhenTheUpdateFails)
     EXPECT_TRUE (boxes.seen().empty());
     EXPECT_TRUE (MessageLoop::flush());
     EXPECT_EQ (app.quitRequests.load(), 1) << "once";
+}
+
+// The close button during a send that never finishes: the worker gives up
+// the send at the exit request and ends, well within the close's wait, so
+// that no thread is ever ended by force; the transfer counts as stopped.
+TEST_F (MainWindowTest, ClosingDuringASendThatNeverFinishesEndsTheWorkerAtOnce)
+{
+    fake.setNeverFinishes ("Pedal B", true);
+    open ("--autoupdate --outputid 2");
+    auto* protocol = window->getContent()->getProtocol();
+    ASSERT_TRUE (fake.waitForHangingSend ("Pedal B", 10000));
+
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    window->closeButtonPressed();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - t0;
+
+    // The figure, for the record (the bound below is the destructor's wait).
+    std::cout << "[ measure  ] exit request to the worker's end: " << took << " ms" << std::endl;
+    EXPECT_LT (took, 2000.0);
+    EXPECT_FALSE (protocol->isThreadRunning());
+    EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::stopped);
+    EXPECT_EQ (app.quitRequests.load(), 1);
+    EXPECT_TRUE (fake.getSent ("Pedal B").empty());
 }
 
 TEST_F (MainWindowTest, FileNamedBeforeAutoupdateIsNotFoundAndTheBuiltInImageGoesAtFullSpeed)

@@ -607,39 +607,68 @@ TEST_F (MidiTransport, TxReportsABusyReceiverAndAGoneDevice)
 }
 
 // A device that another program holds cannot be written to: picking it opens
-// nothing, and a box says which output and what to do; once the other program
-// lets go, a pick opens it.
-TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndABoxSaysSo)
+// nothing, and the refusal is counted and named for the listeners (the panel
+// tells the user); once the other program lets go, a pick opens it.
+TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndTheRefusalIsCounted)
 {
     auto& t = makeSettled (true, false);
     ModalBoxes boxes;
     devices.setOutputInUse ("B", true);
+    ChangeCounter changes (t);
 
     pick (outputList(), 2);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return changes.count >= 1; }));
 
     EXPECT_FALSE (t.IsConnected());
     EXPECT_FALSE (devices.isOutputOpen ("B"));
     EXPECT_EQ (outputList().getText(), "(Disconnected)") << "so that picking B again is a change";
     EXPECT_TRUE (t.lastOpenWasRefusedInUse());
-    ASSERT_EQ (boxes.seen().size(), 1u);
-    EXPECT_EQ (boxes.seen()[0].title, MidiInterfaceClass::inUseTitle);
-    EXPECT_EQ (boxes.seen()[0].message, MidiInterfaceClass::inUseMessage ("B"));
-    EXPECT_TRUE (boxes.seen()[0].message.contains ("\"B\" is in use by another program"));
-    EXPECT_EQ (boxes.seen()[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (t.getInUseRefusalCount(), 1);
+    EXPECT_EQ (t.getLastRefusedOutputName(), "B");
+    EXPECT_TRUE (boxes.seen().empty()) << "the transport shows no box itself";
 
     devices.setOutputInUse ("B", false);
     pick (outputList(), 2);
     EXPECT_TRUE (t.IsConnected());
     EXPECT_EQ (outputList().getText(), "B");
     EXPECT_FALSE (t.lastOpenWasRefusedInUse());
-    EXPECT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (t.getInUseRefusalCount(), 1);
 
-    // An open refused for any other reason shows no box.
+    // An open refused for any other reason is no such refusal.
     devices.setRefuseOpen ("C", true);
     pick (outputList(), 3);
     EXPECT_FALSE (t.IsConnected());
     EXPECT_FALSE (t.lastOpenWasRefusedInUse());
-    EXPECT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (t.getInUseRefusalCount(), 1);
+}
+
+// A close never waits behind a device that stopped in the middle of a
+// message: the send in progress gives up, reports no output, and the window's
+// thread gets the output within moments (not after the device's bound).
+TEST_F (MidiTransport, AClosedOutputNeverWaitsBehindASendThatNeverFinishes)
+{
+    auto& t = makeSettled (true, false);
+    pick (outputList(), 2);
+    devices.setNeverFinishes ("B", true);
+
+    std::atomic<int> result { 1 };
+    std::thread worker ([&]
+    {
+        const Bytes m = sysex (599);
+        result = t.Tx (m.data(), m.size());
+    });
+
+    ASSERT_TRUE (devices.waitForHangingSend ("B", 10000));
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    t.setOutputDisconnected();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - t0;
+    worker.join();
+
+    EXPECT_LT (took, 2000.0) << "far below the fake device's own 30 s";
+    EXPECT_EQ (result.load(), InterfaceBaseClass::txNoOutput);
+    EXPECT_FALSE (devices.isOutputOpen ("B"));
+    EXPECT_EQ (devices.getCutSends(), 0) << "closed once the send had returned";
+    EXPECT_TRUE (devices.getSent ("B").empty());
 }
 
 // A device that restarts comes back under the same name and identifier: the

@@ -230,6 +230,69 @@ TEST_F (Panel, OutputDisconnectedDuringTheUpdateFailsAndAllowsARetry)
     EXPECT_EQ (buttonColour(), ContentComp::readyColour());
 }
 
+// The panel alone sets what is enabled, from the transfer's state and the
+// output's as they are at each change message: device announcements during a
+// transfer, however many and however merged, leave the transport and the
+// button disabled; the end of the transfer enables both.
+TEST_F (Panel, ChangesDuringATransferNeverEnableWhatItDisabled)
+{
+    build ("--file " + writeImage ({ 300, 300, 300, 300, 300, 300 }));
+    ASSERT_TRUE (MessageLoop::flush());
+    choose (1);
+
+    panel->buttonClicked (updateButton);
+    EXPECT_FALSE (transport().isEnabled());
+    EXPECT_FALSE (updateButton->isEnabled());
+
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        fake.addOutput ("Visitor " + juce::String (round));
+        ASSERT_TRUE (MessageLoop::flush());
+        if (round % 2 == 0)
+            dynamic_cast<juce::ChangeBroadcaster&> (transport()).sendChangeMessage();    // merged or not
+        ASSERT_TRUE (MessageLoop::flush());
+
+        if (! panel->getProtocol()->isTransferRunning())
+            break;
+
+        EXPECT_FALSE (transport().isEnabled());
+        EXPECT_FALSE (updateButton->isEnabled());
+    }
+
+    ASSERT_TRUE (runUntilStatus ("Update progress: Update completed"));
+    ASSERT_TRUE (MessageLoop::flush());
+    EXPECT_TRUE (transport().isEnabled());
+    EXPECT_TRUE (updateButton->isEnabled());
+    EXPECT_EQ (fake.getSent ("Pedal A").size(), 6u);
+}
+
+// An output that another program holds: a box for each refused pick, naming
+// it, however many change messages follow; no box without anyone to read it.
+TEST_F (Panel, EachPickOfAnOutputHeldElsewhereGetsOneBox)
+{
+    fake.setOutputInUse ("Pedal B", true);
+    build();
+    ASSERT_TRUE (MessageLoop::flush());
+
+    choose (2);
+    dynamic_cast<juce::ChangeBroadcaster&> (transport()).sendChangeMessage();
+    ASSERT_TRUE (MessageLoop::flush());
+    ASSERT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (boxes.seen()[0].title, ContentComp::inUseTitle);
+    EXPECT_EQ (boxes.seen()[0].message, ContentComp::inUseMessage ("Pedal B"));
+    EXPECT_TRUE (boxes.seen()[0].message.contains ("\"Pedal B\" is in use by another program"));
+    EXPECT_EQ (boxes.seen()[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_FALSE (updateButton->isEnabled());
+
+    choose (2);
+    EXPECT_EQ (boxes.seen().size(), 2u);
+    fake.setOutputInUse ("Pedal B", false);
+    choose (2);
+    EXPECT_EQ (boxes.seen().size(), 2u);
+    EXPECT_TRUE (updateButton->isEnabled());
+}
+
 TEST_F (Panel, EveryPressOnADamagedImageEndsWithTheButtonUsableAgain)
 {
     const auto f = folder.write ("open.syx", { 0xF0, 0x01, 0x02 });

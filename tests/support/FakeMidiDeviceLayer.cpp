@@ -15,6 +15,9 @@ public:
 
     SendResult sendMessageNow (const juce::MidiMessage& message) override
     {
+        if (owner.hangsOn (name))
+            return owner.hangFrom (name, [this] { return shouldStopWaiting(); });
+
         return owner.sendFrom (name, identifier, instance, message);
     }
 
@@ -22,6 +25,8 @@ public:
     bool isAlive() override                                 { return owner.isInstanceAlive (name, instance); }
 
 private:
+    void wakeWaits() override                               { owner.wakeHangingSends(); }
+
     FakeMidiDeviceLayer& owner;     // not owned; outlives this output
     const juce::String name, identifier;
     const int instance;             // which device of that name this output reached
@@ -279,6 +284,57 @@ MidiDeviceLayer::SendResult FakeMidiDeviceLayer::drainFrom (const juce::String& 
     sentAtLastDrain[outputName] = it != sent.end() ? it->second.size() : 0;
     const auto result = drainResults.find (outputName);
     return result != drainResults.end() ? result->second : SendResult::sent;
+}
+
+void FakeMidiDeviceLayer::setNeverFinishes (const juce::String& outputName, bool hang)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+
+    if (hang)
+        neverFinishing.insert (outputName);
+    else
+        neverFinishing.erase (outputName);
+}
+
+bool FakeMidiDeviceLayer::hangsOn (const juce::String& outputName) const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return neverFinishing.count (outputName) > 0;
+}
+
+MidiDeviceLayer::SendResult FakeMidiDeviceLayer::hangFrom (const juce::String& outputName,
+                                                            const std::function<bool()>& shouldStop)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    ++sendsInProgress[outputName];
+    ++hangingSends[outputName];
+    changed.notify_all();
+
+    // An exit request reaches no condition variable: it is looked for every
+    // few milliseconds, as a device's wait would.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    while (! shouldStop() && std::chrono::steady_clock::now() < giveUp)
+        changed.wait_for (lock, std::chrono::milliseconds (5));
+
+    --hangingSends[outputName];
+    --sendsInProgress[outputName];
+    return SendResult::stalled;
+}
+
+void FakeMidiDeviceLayer::wakeHangingSends()
+{
+    changed.notify_all();
+}
+
+bool FakeMidiDeviceLayer::waitForHangingSend (const juce::String& outputName, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&]
+    {
+        const auto it = hangingSends.find (outputName);
+        return it != hangingSends.end() && it->second > 0;
+    });
 }
 
 int FakeMidiDeviceLayer::getDrainCount (const juce::String& outputName) const

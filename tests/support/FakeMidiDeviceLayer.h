@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -57,6 +58,16 @@ public:
         listeners are told (unless tell is false: a system that reports no change),
         though the lists read as before. */
     void replugOutput (const juce::String& name, bool tell = true);
+
+    /** While hang is true, sends to that output never finish by themselves,
+        as with a device that stopped part way through a message: each waits
+        until the output's waits are interrupted or its thread is asked to
+        exit (or, should neither come, for 30 s), then reports stalled with
+        nothing recorded as sent. */
+    void setNeverFinishes (const juce::String& outputName, bool hang);
+
+    /** Blocks until a send to that output hangs, or the timeout ran out. */
+    bool waitForHangingSend (const juce::String& outputName, int timeoutMs) const;
 
     /** What drains of that output report from now on (sent by default). */
     void setDrainResult (const juce::String& outputName, SendResult result);
@@ -131,6 +142,9 @@ private:
     SendResult sendFrom (const juce::String& outputName, const juce::String& identifier, int instance,
                          const juce::MidiMessage& message);
     SendResult drainFrom (const juce::String& outputName, int instance);
+    bool hangsOn (const juce::String& outputName) const;
+    SendResult hangFrom (const juce::String& outputName, const std::function<bool()>& shouldStop);
+    void wakeHangingSends();
     bool isInstanceAlive (const juce::String& outputName, int instance) const;
     void notifyListeners();
     void closeOutput (const juce::String& name);
@@ -151,6 +165,8 @@ private:
     std::map<juce::String, std::vector<std::vector<uint8_t>>> sent;
     std::map<juce::String, int> openOutputs;    // name -> open count
     std::map<juce::String, int> sendsInProgress;
+    std::set<juce::String> neverFinishing;
+    std::map<juce::String, int> hangingSends;
     juce::StringArray log;
     int cutSends = 0;
     std::map<juce::String, int> busySends;      // name -> sends still to refuse

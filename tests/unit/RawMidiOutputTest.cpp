@@ -170,6 +170,59 @@ TEST_F (RawOutputFixture, AnUnplugDuringALargeMessageEndsItAsGone)
     EXPECT_FALSE (output.isAlive());
 }
 
+// A send or drain waiting on a device that takes nothing gives up, long before
+// its bound, once its waits are interrupted (the output is being closed) or
+// its thread is asked to exit; and the buffer the device holds stays intact.
+TEST (RawOutputInterrupted, WaitsEndAtAnInterruptOrAnExitRequest)
+{
+    struct Op : juce::Thread
+    {
+        Op (RawMidiOutput& o, bool d) : juce::Thread ("sender"), output (o), drain (d) {}
+
+        void run() override
+        {
+            result = drain ? output.drain (30s) : output.sendMessageNow (sysex (1000));
+            ended.signal();
+        }
+
+        RawMidiOutput& output;
+        const bool drain;
+        std::atomic<Result> result { Result::sent };
+        juce::WaitableEvent ended;
+    };
+
+    for (const bool drain : { false, true })
+        for (const bool byExitRequest : { false, true })
+        {
+            SCOPED_TRACE (juce::String (drain ? "drain" : "large send") + (byExitRequest ? ", exit request" : ", interrupt"));
+            auto* port = new FakeRawMidiPort (bufferSize);
+            RawMidiOutput output { std::unique_ptr<RawMidiPort> (port), 30s };
+
+            if (drain)
+            {
+                ASSERT_EQ (output.sendMessageNow (sysex (40)), Result::sent);
+            }
+
+            Op op (output, drain);
+            op.startThread();
+            ASSERT_FALSE (op.ended.wait (50)) << "waiting on the device";
+
+            const auto asked = std::chrono::steady_clock::now();
+
+            if (byExitRequest)
+                op.signalThreadShouldExit();
+            else
+                output.interruptWaits();
+
+            ASSERT_TRUE (op.ended.wait (10000));
+            const auto took = std::chrono::steady_clock::now() - asked;
+            EXPECT_LT (took, 5s) << "the 30 s bound never came into it";
+            EXPECT_EQ (op.result.load(), Result::stalled);
+            EXPECT_EQ (port->getWritten().size(), drain ? 40u : (size_t) bufferSize);
+            EXPECT_TRUE (op.stopThread (1000));
+        }
+}
+
 //==============================================================================
 // Which sequencer ports are the bridge's to a raw MIDI output, and which device.
 TEST (AlsaRawMidiPort, OnlyTheBridgesPortsToARawOutputMapToIt)

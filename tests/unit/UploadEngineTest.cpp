@@ -158,7 +158,6 @@ TEST_F (UploadEngine, CompleteTransferAtTheNormalPace)
     EXPECT_EQ (protocol->getProgress(), ProtocolBaseClass::Done);
     EXPECT_EQ (protocol->getProgressText(), "Update completed");
     EXPECT_FALSE (protocol->lastTransferFailed());
-    EXPECT_TRUE (transport.isEnabled());
     expectPaced (false);
 }
 
@@ -291,14 +290,11 @@ TEST_F (UploadEngine, UploadAfterTheLastSendChangesNothing)
     EXPECT_EQ (protocol->getProgress(), ProtocolBaseClass::Done);
     EXPECT_EQ (protocol->getProgressText(), "Update completed");
     EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::completed);
-    EXPECT_TRUE (transport.isEnabled());
     EXPECT_GE (counter.count, 1);
 }
 
 TEST_F (UploadEngine, ExitRequestDuringAPauseLetsThePauseRunOut)
 {
-    autoupdate = true;
-    TestApplication app;
 
     make ({ 599, 599, 599 });
     protocol->Upload();
@@ -314,16 +310,12 @@ TEST_F (UploadEngine, ExitRequestDuringAPauseLetsThePauseRunOut)
     EXPECT_EQ (protocol->getFraction(), 1.0 / 3.0);
     EXPECT_EQ (protocol->getProgressText(), "Uploading firmware");
     EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::stopped);
-    EXPECT_FALSE (transport.isEnabled());
-    EXPECT_EQ (app.quitRequests.load(), 0);
 }
 
 // Once the last message has gone (and the output has drained), a request to
 // stop during its pause stops nothing: the transfer completed.
 TEST_F (UploadEngine, ExitRequestDuringTheLastPauseStillCompletes)
 {
-    autoupdate = true;
-    TestApplication app;
 
     make ({ 9, 599 });
     protocol->Upload();
@@ -335,7 +327,6 @@ TEST_F (UploadEngine, ExitRequestDuringTheLastPauseStillCompletes)
     EXPECT_EQ (protocol->getProgress(), ProtocolBaseClass::Done);
     EXPECT_EQ (protocol->getProgressText(), "Update completed");
     EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::completed);
-    EXPECT_EQ (app.quitRequests.load(), 1);
 }
 
 TEST_F (UploadEngine, ExitRequestDuringAVeryLongPauseStillReturnsWithinTheStopBound)
@@ -354,26 +345,38 @@ TEST_F (UploadEngine, ExitRequestDuringAVeryLongPauseStillReturnsWithinTheStopBo
     EXPECT_EQ (transport.getCount(), 1u);
 }
 
-TEST_F (UploadEngine, QuitRequestOnlyAfterACompletedUnattendedTransfer)
+// The engine publishes its state only: in the unattended mode too, however a
+// transfer ends, it leaves the transport component as it found it and never
+// asks the application to quit (the window does both).
+TEST_F (UploadEngine, LeavesTheWindowAndTheApplicationAlone)
 {
+    autoupdate = true;
     TestApplication app;
 
-    make ({ 9, 9 }, true);
-    protocol->Upload();
-    ASSERT_TRUE (runToEnd());
-    EXPECT_EQ (app.quitRequests.load(), 0) << "not in the interactive mode";
+    for (const bool enabled : { true, false })
+    {
+        SCOPED_TRACE (enabled);
+        transport.setEnabled (enabled);
+        transport.setHasOutput (true);
 
-    autoupdate = true;
-    protocol->Upload();
-    ASSERT_TRUE (runToEnd());
-    EXPECT_EQ (app.quitRequests.load(), 1);
-    EXPECT_EQ (transport.getCount(), 4u);
+        make ({ 9, 9 }, true);
+        protocol->Upload();
+        ASSERT_TRUE (runToEnd());
+        EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::completed);
+
+        transport.setHasOutput (false);
+        protocol->Upload();
+        ASSERT_TRUE (runToEnd());
+        EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::failed);
+
+        EXPECT_TRUE (MessageLoop::flush());
+        EXPECT_EQ (transport.isEnabled(), enabled);
+        EXPECT_EQ (app.quitRequests.load(), 0);
+    }
 }
 
 TEST_F (UploadEngine, NoOpenOutputFailsAtOnce)
 {
-    autoupdate = true;
-    TestApplication app;
 
     make ({ 9, 9, 9 }, true);
     transport.setHasOutput (false);
@@ -383,9 +386,7 @@ TEST_F (UploadEngine, NoOpenOutputFailsAtOnce)
     EXPECT_EQ (transport.getRefusedCount(), 1u) << "stops at the first refused message";
     EXPECT_TRUE (protocol->lastTransferFailed());
     EXPECT_TRUE (protocol->getProgressText().startsWith ("Update failed")) << protocol->getProgressText();
-    EXPECT_TRUE (transport.isEnabled());
     EXPECT_EQ (protocol->getFraction(), 0.0);
-    EXPECT_EQ (app.quitRequests.load(), 0);
 }
 
 TEST_F (UploadEngine, OutputClosedMidwayFailsAndAnotherUploadCanFollow)
@@ -399,7 +400,6 @@ TEST_F (UploadEngine, OutputClosedMidwayFailsAndAnotherUploadCanFollow)
     EXPECT_TRUE (protocol->lastTransferFailed());
     EXPECT_TRUE (protocol->getProgressText().startsWith ("Update failed"));
     EXPECT_EQ (protocol->getFraction(), 0.5);
-    EXPECT_TRUE (transport.isEnabled());
 
     transport.setOnTx ({});
     transport.setHasOutput (true);
@@ -432,7 +432,6 @@ TEST_F (UploadEngine, BrokenImagesSendNothing)
         EXPECT_TRUE (text.contains (c.mention)) << text;
         EXPECT_TRUE (protocol->lastTransferFailed());
         EXPECT_EQ (transport.getCount(), 0u);
-        EXPECT_TRUE (transport.isEnabled());
         protocol.reset();
     }
 }
@@ -481,8 +480,6 @@ TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        autoupdate = true;
-        TestApplication app;
 
         transport.setRefusals (2, c.times, c.result);
         make ({ 9, 9, 9, 9 }, true);
@@ -496,13 +493,10 @@ TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)
         EXPECT_EQ (protocol->getProgressText(), c.text);
         EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::failed);
         EXPECT_EQ (protocol->getFraction(), 0.5);
-        EXPECT_TRUE (transport.isEnabled());
-        EXPECT_EQ (app.quitRequests.load(), 0) << "no quit after a failure";
         EXPECT_GE (failedAfter + 10.0, c.minMs);
 
         protocol.reset();
         transport.clear();
-        autoupdate = false;
     }
 }
 
@@ -520,8 +514,6 @@ TEST_F (UploadEngine, CompletesOnlyOnceTheTransportIsFlushedAfterTheLastMessage)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        autoupdate = true;
-        TestApplication app;
         transport.setFlushResult (c.flushResult);
 
         make ({ 9, 599, 9 }, true);
@@ -536,11 +528,9 @@ TEST_F (UploadEngine, CompletesOnlyOnceTheTransportIsFlushedAfterTheLastMessage)
                                                    : ProtocolBaseClass::Outcome::failed);
         EXPECT_EQ (protocol->getProgress() == BasicSysexProtocolClass::Done, flushed);
         EXPECT_EQ (protocol->getFraction() == 1.0, flushed);
-        EXPECT_EQ (app.quitRequests.load(), flushed ? 1 : 0);
 
         protocol.reset();
         transport.clear();
-        autoupdate = false;
     }
 }
 

@@ -55,5 +55,4 @@ TEST (UploadSoak, ThousandsOfZeroPauseTransfersWhileTheMessageThreadIsBusy)
 
     EXPECT_EQ (transport.getCount(), 3u * transfers);
     EXPECT_GT (churn.rounds, 0);
-    EXPECT_TRUE (transport.isEnabled());
 }
