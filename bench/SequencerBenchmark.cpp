@@ -16,11 +16,11 @@
 //
 //   sequencer_bench [ROUNDS [RAW_DEVICE [BRIDGE_PORT]]]      default 20 rounds of each
 
-#include "transfer/AlsaRawMidiPort.h"
-#include "transfer/AlsaSequencerOutput.h"
+#include "transfer/devices/linux/AlsaRawMidiPort.h"
+#include "transfer/devices/linux/AlsaSequencerOutput.h"
 #include "transfer/InterfaceBaseClass.h"
-#include "transfer/JuceMidiDeviceLayer.h"
-#include "transfer/RawMidiOutput.h"
+#include "transfer/devices/JuceMidiDeviceLayer.h"
+#include "transfer/devices/linux/RawMidiOutput.h"
 
 #include <alsa/asoundlib.h>
 

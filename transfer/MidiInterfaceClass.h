@@ -1,7 +1,7 @@
 #pragma once
 
 #include "transfer/InterfaceBaseClass.h"
-#include "transfer/MidiDeviceLayer.h"
+#include "transfer/devices/MidiDeviceLayer.h"
 
 #include <array>
 #include <atomic>

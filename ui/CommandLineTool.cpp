@@ -2,7 +2,7 @@
 
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/TamselDelayFirmwareClass.h"
-#include "transfer/MidiDeviceLayer.h"
+#include "transfer/devices/MidiDeviceLayer.h"
 #include "transfer/MidiInterfaceClass.h"
 
 juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)

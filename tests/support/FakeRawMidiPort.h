@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/RawMidiPort.h"
+#include "transfer/devices/linux/RawMidiPort.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transfer/MidiDeviceLayer.h"
-#include "transfer/RawMidiPort.h"
+#include "transfer/devices/MidiDeviceLayer.h"
+#include "transfer/devices/linux/RawMidiPort.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "transfer/RawMidiOutput.h"
+#include "transfer/devices/linux/RawMidiOutput.h"
 
 #include <algorithm>
 #include <cerrno>

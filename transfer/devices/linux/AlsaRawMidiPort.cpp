@@ -1,6 +1,6 @@
-#include "transfer/AlsaRawMidiPort.h"
+#include "transfer/devices/linux/AlsaRawMidiPort.h"
 
-#include "transfer/AlsaSequencerOutput.h"
+#include "transfer/devices/linux/AlsaSequencerOutput.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "transfer/JuceMidiDeviceLayer.h"
+#include "transfer/devices/JuceMidiDeviceLayer.h"
 
-#include "transfer/AlsaAnnounceWatcher.h"
-#include "transfer/AlsaRawMidiPort.h"
-#include "transfer/AlsaSequencerOutput.h"
+#include "transfer/devices/linux/AlsaAnnounceWatcher.h"
+#include "transfer/devices/linux/AlsaRawMidiPort.h"
+#include "transfer/devices/linux/AlsaSequencerOutput.h"
 #include "transfer/InterfaceBaseClass.h"
-#include "transfer/RawMidiOutput.h"
-#include "transfer/WinMmDeviceWatcher.h"
-#include "transfer/WinMmMidiOutput.h"
+#include "transfer/devices/linux/RawMidiOutput.h"
+#include "transfer/devices/windows/WinMmDeviceWatcher.h"
+#include "transfer/devices/windows/WinMmMidiOutput.h"
 
 #include <algorithm>
 

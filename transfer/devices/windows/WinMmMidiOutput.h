@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/MidiDeviceLayer.h"
+#include "transfer/devices/MidiDeviceLayer.h"
 
 #if JUCE_WINDOWS
 

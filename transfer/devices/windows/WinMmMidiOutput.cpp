@@ -1,4 +1,4 @@
-#include "transfer/WinMmMidiOutput.h"
+#include "transfer/devices/windows/WinMmMidiOutput.h"
 
 #if JUCE_WINDOWS
 

@@ -1,4 +1,4 @@
-#include "transfer/AlsaAnnounceWatcher.h"
+#include "transfer/devices/linux/AlsaAnnounceWatcher.h"
 
 #if JUCE_LINUX
 

@@ -1,4 +1,4 @@
-#include "transfer/WinMmDeviceWatcher.h"
+#include "transfer/devices/windows/WinMmDeviceWatcher.h"
 
 #if JUCE_WINDOWS
 

@@ -1,6 +1,6 @@
-#include "transfer/MidiDeviceLayer.h"
+#include "transfer/devices/MidiDeviceLayer.h"
 
-#include "transfer/JuceMidiDeviceLayer.h"
+#include "transfer/devices/JuceMidiDeviceLayer.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "transfer/AlsaSequencerOutput.h"
+#include "transfer/devices/linux/AlsaSequencerOutput.h"
 
 #if JUCE_LINUX && JUCE_ALSA
 
