@@ -20,7 +20,7 @@
 #include "transfer/devices/linux/AlsaSequencerOutput.h"
 #include "transfer/InterfaceBaseClass.h"
 #include "transfer/devices/JuceMidiDeviceLayer.h"
-#include "transfer/devices/linux/RawMidiOutput.h"
+#include "transfer/devices/RawMidiOutput.h"
 
 #include <alsa/asoundlib.h>
 

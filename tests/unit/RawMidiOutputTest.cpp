@@ -1,6 +1,6 @@
 #include "support/FakeRawMidiPort.h"
 #include "transfer/devices/linux/AlsaRawMidiPort.h"
-#include "transfer/devices/linux/RawMidiOutput.h"
+#include "transfer/devices/RawMidiOutput.h"
 
 #include <gtest/gtest.h>
 

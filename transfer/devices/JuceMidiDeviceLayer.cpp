@@ -4,7 +4,7 @@
 #include "transfer/devices/linux/AlsaRawMidiPort.h"
 #include "transfer/devices/linux/AlsaSequencerOutput.h"
 #include "transfer/InterfaceBaseClass.h"
-#include "transfer/devices/linux/RawMidiOutput.h"
+#include "transfer/devices/RawMidiOutput.h"
 #include "transfer/devices/windows/WinMmDeviceWatcher.h"
 #include "transfer/devices/windows/WinMmMidiOutput.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "transfer/devices/MidiDeviceLayer.h"
-#include "transfer/devices/linux/RawMidiPort.h"
+#include "transfer/devices/RawMidiPort.h"
 
 #include <atomic>
 #include <chrono>

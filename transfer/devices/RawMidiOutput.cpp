@@ -1,4 +1,4 @@
-#include "transfer/devices/linux/RawMidiOutput.h"
+#include "transfer/devices/RawMidiOutput.h"
 
 #include <algorithm>
 #include <cerrno>
