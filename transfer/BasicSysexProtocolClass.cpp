@@ -4,10 +4,6 @@
 #include "firmware/FirmwareImageCheck.h"
 #include "transfer/InterfaceBaseClass.h"
 
-#if JUCE_LINUX
- #include <sys/prctl.h>
-#endif
-
 #include <algorithm>
 
 // Failure texts are short enough for the status line to show them whole.
@@ -160,10 +156,7 @@ void BasicSysexProtocolClass::pauseAfterSend (unsigned long length)
 
 void BasicSysexProtocolClass::run()
 {
-   #if JUCE_LINUX
-    // Wake at a deadline rather than up to the default 50 microseconds after it.
-    prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-   #endif
+    UploadTiming::prepareWorkerThread();
 
     const uint64_t total = firmware->getSize();
     const uint8_t* const first = firmware->getCodePtr();

@@ -3,8 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 
 /**
     How the upload engine measures and waits out the pause after each message:
@@ -20,11 +19,16 @@ class UploadTiming
 public:
     using Clock = std::chrono::steady_clock;
 
-    /** Ends a sleep early. One per worker; signalled from any thread. */
+    /** Ends a sleep early. One per worker; signalled from any thread. Each
+        platform has its own (native/UploadTiming_<platform>.cpp, chosen by the
+        build): on Windows an event, whose timed wait overshoots by about 0.1 ms
+        where the C++ library's, on MinGW, rounds to whole milliseconds through
+        the system clock and overshoots by about 1.4 ms. */
     class Wake
     {
     public:
         Wake();
+        ~Wake();
 
         /** Any thread: ends the current sleep, or the next one at once. */
         void signal();
@@ -33,24 +37,16 @@ public:
             the call then takes, so the following wait sleeps again. */
         bool waitUntil (Clock::time_point deadline);
 
-       #if JUCE_WINDOWS
-        ~Wake();
-       #endif
-
     private:
-       #if JUCE_WINDOWS
-        // An auto-reset event: a wait takes the signal. The C++ library's timed
-        // waits on MinGW round to whole milliseconds through the system clock
-        // and overshoot by about 1.4 ms on average; the event's wait, by about 0.1.
-        void* const event;          // HANDLE, owned
-       #else
-        std::mutex mutex;
-        std::condition_variable condition;
-        bool signalled = false;     // guarded by mutex
-       #endif
+        struct Native;
+        const std::unique_ptr<Native> native;
 
         JUCE_DECLARE_NON_COPYABLE (Wake)
     };
+
+    /** Called once at the start of the worker thread: on Linux it asks the
+        kernel to wake the thread at a deadline rather than up to 50 us after it. */
+    static void prepareWorkerThread();
 
     UploadTiming() = default;
     virtual ~UploadTiming() = default;

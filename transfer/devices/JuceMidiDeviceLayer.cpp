@@ -1,34 +1,6 @@
 #include "transfer/devices/JuceMidiDeviceLayer.h"
 
-#include "transfer/devices/linux/AlsaAnnounceWatcher.h"
-#include "transfer/devices/linux/AlsaRawMidiPort.h"
-#include "transfer/devices/linux/AlsaSequencerOutput.h"
-#include "transfer/InterfaceBaseClass.h"
-#include "transfer/devices/RawMidiOutput.h"
-#include "transfer/devices/windows/WinMmDeviceWatcher.h"
-#include "transfer/devices/windows/WinMmMidiOutput.h"
-
 #include <algorithm>
-
-/** Owns one open juce::MidiOutput; deleting it closes the device. JUCE drops the
-    system's result, so every send reads as sent. */
-class JuceMidiDeviceLayer::JuceOutput : public MidiDeviceLayer::Output
-{
-public:
-    explicit JuceOutput (std::unique_ptr<juce::MidiOutput> openOutput)
-        : device (std::move (openOutput)) {}
-
-    SendResult sendMessageNow (const juce::MidiMessage& message) override
-    {
-        device->sendMessageNow (message);
-        return SendResult::sent;
-    }
-
-private:
-    std::unique_ptr<juce::MidiOutput> device;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceOutput)
-};
 
 /** Owns one open juce::MidiInput; JUCE's destructor stops it and ends its callbacks. */
 class JuceMidiDeviceLayer::JuceInput : public MidiDeviceLayer::Input
@@ -75,27 +47,7 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openOutput (const 
     if (whyNot != nullptr)
         *whyNot = OpenFailure::unavailable;
 
-    std::unique_ptr<Output> output;
-
-   #if JUCE_LINUX && JUCE_ALSA
-    // A device's own port: through its raw MIDI device, which waits for room
-    // where the sequencer's bridge would cut or drop a message.
-    if (const auto rawDevice = AlsaRawMidiPort::rawDeviceForSequencerPort (identifier); rawDevice.isNotEmpty())
-    {
-        if (auto port = AlsaRawMidiPort::open (rawDevice, whyNot))
-            return std::make_unique<RawMidiOutput> (std::move (port),
-                                                    std::chrono::milliseconds (InterfaceBaseClass::stallLimitMs));
-
-        return nullptr;
-    }
-
-    output = AlsaSequencerOutput::open (identifier);
-   #elif JUCE_WINDOWS
-    output = WinMmMidiOutput::open (identifier, whyNot);
-   #else
-    if (auto device = juce::MidiOutput::openDevice (identifier))
-        output = std::make_unique<JuceOutput> (std::move (device));
-   #endif
+    auto output = openPlatformOutput (identifier, whyNot);
 
     if (output != nullptr && whyNot != nullptr)
         *whyNot = OpenFailure::none;
@@ -122,10 +74,8 @@ void JuceMidiDeviceLayer::addListener (Listener* listener)
 
     listeners.push_back (listener);
 
-   #if JUCE_LINUX || JUCE_WINDOWS
     if (watcher == nullptr)
-        watcher = std::make_unique<MidiDeviceWatcher> ([this] { notifyListeners(); });
-   #endif
+        watcher = MidiDeviceWatcher::make ([this] { notifyListeners(); });
 }
 
 void JuceMidiDeviceLayer::removeListener (Listener* listener)

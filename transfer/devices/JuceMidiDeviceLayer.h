@@ -1,27 +1,25 @@
 #pragma once
 
 #include "transfer/devices/MidiDeviceLayer.h"
+#include "transfer/devices/MidiDeviceWatcher.h"
 
 #include <mutex>
 #include <vector>
 
-#if JUCE_WINDOWS
- class WinMmDeviceWatcher;
- using MidiDeviceWatcher = WinMmDeviceWatcher;
-#else
- class AlsaAnnounceWatcher;
- using MidiDeviceWatcher = AlsaAnnounceWatcher;
-#endif
-
 /**
     The MIDI devices of the system: listed and inputs opened through JUCE's
-    MidiOutput and MidiInput. Outputs are the project's own, so that every
-    send's result is seen: on Linux a hardware port's raw MIDI device
-    (RawMidiOutput on an AlsaRawMidiPort) or else an AlsaSequencerOutput, a
-    WinMmMidiOutput on Windows. Devices that come and go are reported to the listeners: on
-    Linux from the sequencer's announcements, on Windows by reading WinMM's
-    list twice a second. Elsewhere outputs are JUCE's, whose sends report
-    nothing, and no change is reported.
+    MidiOutput and MidiInput. Outputs are the platform's own where the project
+    has them, so that every send's result is seen: on Linux a hardware port's
+    raw MIDI device (RawMidiOutput on an AlsaRawMidiPort) or else an
+    AlsaSequencerOutput, a WinMmMidiOutput on Windows. Devices that come and go
+    are reported to the listeners through the platform's MidiDeviceWatcher: on
+    Linux the sequencer's announcements, on Windows WinMM's list read twice a
+    second. Elsewhere (and in the build that asks for JUCE's layer alone)
+    outputs are JUCE's, whose sends report nothing, and no change is reported.
+
+    openPlatformOutput and MidiDeviceWatcher::make are defined in the
+    platform's file (devices/linux, devices/windows or devices/generic,
+    JuceMidiDeviceLayer_<platform>.cpp), which the build chooses.
 
     Where the system offers no MIDI (on Linux: no ALSA sequencer), the lists are
     empty and every open gives nullptr. The watcher's thread runs only while a
@@ -41,8 +39,11 @@ public:
     void removeListener (Listener* listener) override;
 
 private:
-    class JuceOutput;
     class JuceInput;
+
+    /** The platform's output for that identifier, or nullptr (and *whyNot, when
+        given, set where the platform can tell why). */
+    static std::unique_ptr<Output> openPlatformOutput (const juce::String& identifier, OpenFailure* whyNot);
 
     void notifyListeners();
 

@@ -1,7 +1,5 @@
 #include "transfer/devices/linux/AlsaAnnounceWatcher.h"
 
-#if JUCE_LINUX
-
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
@@ -106,5 +104,3 @@ void AlsaAnnounceWatcher::run()
             devicesChanged();
     }
 }
-
-#endif

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "transfer/devices/MidiDeviceWatcher.h"
 
-#if JUCE_LINUX
+#include <juce_core/juce_core.h>
 
 #include <functional>
 
@@ -16,7 +16,8 @@
     and, once it returns, no call is running or will come. Without a sequencer
     the thread is not started and nothing is ever reported.
 */
-class AlsaAnnounceWatcher : private juce::Thread
+class AlsaAnnounceWatcher : public MidiDeviceWatcher,
+                           private juce::Thread
 {
 public:
     explicit AlsaAnnounceWatcher (std::function<void()> onDevicesChanged);
@@ -34,4 +35,3 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaAnnounceWatcher)
 };
 
-#endif

@@ -2,6 +2,17 @@
 
 #include "transfer/devices/linux/AlsaSequencerOutput.h"
 
+#include <alsa/asoundlib.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace
 {
     // The sequencer's bridge gives device D, subdevice S the port D × 32 + S.
@@ -29,19 +40,6 @@ juce::String AlsaRawMidiPort::rawDeviceFor (const SequencerPort& port, const Raw
 
     return "hw:" + juce::String (port.card) + "," + juce::String (device) + "," + juce::String (subdevice);
 }
-
-#if JUCE_LINUX && JUCE_ALSA
-
-#include <alsa/asoundlib.h>
-
-#include <cerrno>
-#include <condition_variable>
-#include <mutex>
-#include <poll.h>
-#include <set>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace
 {
@@ -278,5 +276,3 @@ int AlsaRawMidiPort::drainDriver()
 {
     return snd_rawmidi_drain (handle);
 }
-
-#endif

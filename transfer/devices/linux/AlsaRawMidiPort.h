@@ -7,9 +7,7 @@
 #include <memory>
 #include <optional>
 
-#if JUCE_LINUX && JUCE_ALSA
 using snd_rawmidi_t = struct _snd_rawmidi;
-#endif
 
 /**
     A raw MIDI output of ALSA (hw:CARD,DEVICE,SUBDEVICE), opened non-blocking,
@@ -58,7 +56,6 @@ public:
         or a virtual raw MIDI port included, gives empty. */
     static juce::String rawDeviceFor (const SequencerPort& port, const RawOutputLookup& lookup);
 
-   #if JUCE_LINUX && JUCE_ALSA
     /** rawDeviceFor with what the system reports for the sequencer port named by a
         JUCE identifier ("client-port"); empty when there is no such port. */
     static juce::String rawDeviceForSequencerPort (const juce::String& identifier);
@@ -84,5 +81,4 @@ private:
     const long bufferSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaRawMidiPort)
-   #endif
 };

@@ -1,7 +1,5 @@
 #include "transfer/devices/linux/AlsaSequencerOutput.h"
 
-#if JUCE_LINUX && JUCE_ALSA
-
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
@@ -154,5 +152,3 @@ MidiDeviceLayer::SendResult AlsaSequencerOutput::sendMessageNow (const juce::Mid
 
     return result;
 }
-
-#endif

@@ -2,8 +2,6 @@
 
 #include "transfer/devices/MidiDeviceLayer.h"
 
-#if JUCE_LINUX && JUCE_ALSA
-
 #include <memory>
 
 using snd_seq_t = struct _snd_seq;
@@ -58,5 +56,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaSequencerOutput)
 };
-
-#endif

@@ -1,7 +1,5 @@
 #include "transfer/devices/windows/WinMmDeviceWatcher.h"
 
-#if JUCE_WINDOWS
-
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -62,5 +60,3 @@ void WinMmDeviceWatcher::run()
         }
     }
 }
-
-#endif

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "transfer/devices/MidiDeviceWatcher.h"
 
-#if JUCE_WINDOWS
+#include <juce_core/juce_core.h>
 
 #include <functional>
 
@@ -16,7 +16,8 @@
     deleted on one thread; the destructor stops the thread and, once it returns,
     no call is running or will come.
 */
-class WinMmDeviceWatcher : private juce::Thread
+class WinMmDeviceWatcher : public MidiDeviceWatcher,
+                          private juce::Thread
 {
 public:
     explicit WinMmDeviceWatcher (std::function<void()> onDevicesChanged);
@@ -33,4 +34,3 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WinMmDeviceWatcher)
 };
 
-#endif

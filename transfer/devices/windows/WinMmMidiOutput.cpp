@@ -1,7 +1,5 @@
 #include "transfer/devices/windows/WinMmMidiOutput.h"
 
-#if JUCE_WINDOWS
-
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -215,5 +213,3 @@ MidiDeviceLayer::SendResult WinMmMidiOutput::sendLong (const juce::uint8* data, 
 
     return done ? MidiDeviceLayer::SendResult::sent : MidiDeviceLayer::SendResult::stalled;
 }
-
-#endif

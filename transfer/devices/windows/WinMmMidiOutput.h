@@ -2,8 +2,6 @@
 
 #include "transfer/devices/MidiDeviceLayer.h"
 
-#if JUCE_WINDOWS
-
 #include <memory>
 #include <vector>
 
@@ -56,5 +54,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WinMmMidiOutput)
 };
-
-#endif
