@@ -262,7 +262,7 @@ int main (int argc, char** argv)
                 const auto t = nowMs();
                 const auto r = output->sendMessageNow (m);
                 checked.add ((nowMs() - t) * 1000.0);
-                busyChecked += (r == MidiDeviceLayer::SendResult::busy || r == MidiDeviceLayer::SendResult::lost) ? 1 : 0;
+                busyChecked += (r == txBusy || r == txLost) ? 1 : 0;
             };
 
             const auto sendUnchecked = [&]
@@ -303,7 +303,7 @@ int main (int argc, char** argv)
         for (int i = 0; i < 50 * rounds; ++i)
         {
             const auto t = nowMs();
-            notSent += send() == MidiDeviceLayer::SendResult::sent ? 0 : 1;
+            notSent += send() == txSent ? 0 : 1;
             stats.add ((nowMs() - t) * 1000.0);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
@@ -346,7 +346,7 @@ int main (int argc, char** argv)
 
         raw.print ("599-byte send through the raw MIDI device", "us");
         std::printf ("raw sends not taken at once: %d of %d; drain: %s\n", notSent, 50 * rounds,
-                     output.drain (std::chrono::milliseconds (InterfaceBaseClass::stallLimitMs)) == MidiDeviceLayer::SendResult::sent
+                     output.drain (std::chrono::milliseconds (InterfaceBaseClass::stallLimitMs)) == txSent
                          ? "done" : "failed");
         std::printf ("raw / checked sequencer send (to a program), median: %.3f\n",
                      checked.median() > 0 ? raw.median() / checked.median() : 0.0);

@@ -58,7 +58,7 @@ namespace
             image.setFullSpeed (fullSpeed ? 1 : 0);
 
             for (auto len : MemoryImage::builtInShape())
-                bound += BasicSysexProtocolClass::pauseAfter ((unsigned long) len, fullSpeed);
+                bound += UploadTiming::pauseMilliseconds ((unsigned long) len, fullSpeed);
 
             // On the worker: its own CPU time so far, at each send.
             transport.setOnTx ([this] (size_t) { workerCpu = threadCpuMs(); });
@@ -97,7 +97,7 @@ namespace
 
             for (size_t i = 0; i + 1 < recs.size(); ++i)
             {
-                const double pause = BasicSysexProtocolClass::pauseAfter ((unsigned long) recs[i].bytes.size(), fullSpeed);
+                const double pause = UploadTiming::pauseMilliseconds ((unsigned long) recs[i].bytes.size(), fullSpeed);
                 const double gap = recs[i + 1].hiResMs - recs[i].hiResMs;
 
                 if (gap - pause < worstMargin)

@@ -11,6 +11,48 @@ namespace
     }
 }
 
+FirmwareImageCheck::Message FirmwareImageCheck::scanMessage (const uint8_t* data, uint64_t size) noexcept
+{
+    Message m;
+
+    if (data == nullptr || size == 0)
+    {
+        m.fault = Fault::missingEnd;
+        return m;
+    }
+
+    if (data[0] != sysexStart)
+    {
+        m.fault = Fault::missingStart;
+        m.byte = data[0];
+    }
+
+    for (uint64_t pos = 1; pos < size; ++pos)
+    {
+        const uint8_t b = data[pos];
+
+        if (b == sysexEnd)
+        {
+            m.length = pos + 1;
+            return m;
+        }
+
+        if (b >= 0x80 && m.fault == Fault::none)
+        {
+            m.fault = Fault::badDataByte;
+            m.faultOffset = pos;
+            m.byte = b;
+        }
+    }
+
+    m.length = size;
+
+    if (m.fault == Fault::none)
+        m.fault = Fault::missingEnd;
+
+    return m;
+}
+
 FirmwareImageCheck::Result FirmwareImageCheck::check (const uint8_t* data, uint64_t size) noexcept
 {
     Result r;
@@ -21,50 +63,21 @@ FirmwareImageCheck::Result FirmwareImageCheck::check (const uint8_t* data, uint6
         return r;
     }
 
-    uint64_t pos = 0;
-
-    while (pos < size)
+    for (uint64_t pos = 0; pos < size;)
     {
-        const uint64_t start = pos;
+        const auto m = scanMessage (data + pos, size - pos);
 
-        if (data[pos] != sysexStart)
+        if (m.fault != Fault::none)
         {
-            r.fault = Fault::missingStart;
-            r.offset = pos;
-            r.byte = data[pos];
+            r.fault = m.fault;
+            r.offset = pos + m.faultOffset;
+            r.byte = m.byte;
             return r;
         }
 
-        ++pos;
-
-        for (;;)
-        {
-            if (pos == size)
-            {
-                r.fault = Fault::missingEnd;
-                r.offset = start;
-                return r;
-            }
-
-            const uint8_t b = data[pos];
-
-            if (b == sysexEnd)
-                break;
-
-            if (b >= 0x80)
-            {
-                r.fault = Fault::badDataByte;
-                r.offset = pos;
-                r.byte = b;
-                return r;
-            }
-
-            ++pos;
-        }
-
-        ++pos; // past the 0xF7
+        pos += m.length;
         ++r.messageCount;
-        r.longestMessage = juce::jmax (r.longestMessage, pos - start);
+        r.longestMessage = juce::jmax (r.longestMessage, m.length);
     }
 
     return r;

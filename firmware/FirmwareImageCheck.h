@@ -38,6 +38,19 @@ public:
 
     static Result check (const uint8_t* data, uint64_t size) noexcept;
 
+    /** One message, as the image's reader walks it: the bytes from data through
+        the first 0xF7 (all size of them when there is none), and the first
+        fault among them (at an offset from data). Reads at most size bytes. */
+    struct Message
+    {
+        uint64_t length = 0;
+        Fault fault = Fault::none;
+        uint64_t faultOffset = 0;
+        uint8_t byte = 0;
+    };
+
+    static Message scanMessage (const uint8_t* data, uint64_t size) noexcept;
+
 private:
     FirmwareImageCheck() = delete;
     JUCE_DECLARE_NON_COPYABLE (FirmwareImageCheck)

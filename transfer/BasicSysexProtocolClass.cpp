@@ -20,8 +20,6 @@ const char* const BasicSysexProtocolClass::stalledText =
 
 namespace
 {
-    constexpr uint8_t sysexEnd = 0xF7;
-
     // After an exit request the pause in progress still runs out, but for no
     // longer than this. However long the message was, the worker then returns
     // well within the 2000 ms that the destructor waits before JUCE would end
@@ -63,11 +61,6 @@ BasicSysexProtocolClass::~BasicSysexProtocolClass()
     removeListener (exitWake.get());
 }
 
-uint32_t BasicSysexProtocolClass::pauseAfter (unsigned long messageLength, bool fullSpeed) noexcept
-{
-    return UploadTiming::pauseMilliseconds (messageLength, fullSpeed);
-}
-
 double BasicSysexProtocolClass::getFraction() const
 {
     const juce::ScopedLock sl (fractionLock);
@@ -92,10 +85,10 @@ const char* BasicSysexProtocolClass::failureText (int txResult) noexcept
 {
     switch (txResult)
     {
-        case InterfaceBaseClass::txGone:        return outputGoneText;
-        case InterfaceBaseClass::txBusy:
-        case InterfaceBaseClass::txStalled:     return stalledText;
-        case InterfaceBaseClass::txLost:        return lostText;
+        case txGone:        return outputGoneText;
+        case txBusy:
+        case txStalled:     return stalledText;
+        case txLost:        return lostText;
         default:                                return noOutputText;
     }
 }
@@ -115,7 +108,7 @@ int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned 
         messageStart = timing.now();
         const int result = interface->Tx (message, length);
 
-        if (result != InterfaceBaseClass::txBusy)
+        if (result != txBusy)
             return result;
 
         // A full receiver: offer the same message again shortly, unless it has
@@ -184,20 +177,13 @@ void BasicSysexProtocolClass::run()
         // The check guarantees a 0xF0 here and a 0xF7 before the end; the scan
         // stays inside the image all the same.
         const uint8_t* const messageBegin = cursor;
-        unsigned long length = 0;
-
-        while (cursor < end)
-        {
-            const uint8_t b = *cursor++;
-            ++length;
-
-            if (b == sysexEnd)
-                break;
-        }
+        const auto length = static_cast<unsigned long> (
+            FirmwareImageCheck::scanMessage (cursor, static_cast<uint64_t> (end - cursor)).length);
+        cursor += length;
 
         const int result = sendWhenAccepted (messageBegin, length);
 
-        if (result != InterfaceBaseClass::txSent)
+        if (result != txSent)
         {
             // The send gave up because the thread is asked to exit: stopped.
             if (threadShouldExit())
@@ -218,7 +204,7 @@ void BasicSysexProtocolClass::run()
         {
             const int drained = interface->Flush();
 
-            if (drained != InterfaceBaseClass::txSent)
+            if (drained != txSent)
             {
                 if (threadShouldExit())
                     break;

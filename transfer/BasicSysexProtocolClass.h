@@ -51,9 +51,6 @@ public:
     /** The exact fraction of the image sent in the current (or last) transfer. Any thread. */
     double getFraction() const;
 
-    /** The pause owed after a message of this length, in milliseconds. */
-    static uint32_t pauseAfter (unsigned long messageLength, bool fullSpeed) noexcept;
-
     /** How long a receiver may refuse one message before the transfer fails. */
     static constexpr int stallLimitMs = InterfaceBaseClass::stallLimitMs;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/TxResult.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -15,20 +17,6 @@ class InterfaceBaseClass : public juce::Component,
                            public juce::ChangeBroadcaster
 {
 public:
-    /** Results of Tx. */
-    enum TxResult
-    {
-        txSent     = 0,     ///< the message went, whole, to an open output
-        txNoOutput = -1,    ///< no output was open: nothing was sent
-        txBusy     = -2,    ///< the receiver cannot take it now (its buffer is full): nothing
-                            ///< was sent, and the same message may be tried again shortly
-        txGone     = -3,    ///< the output's device has gone: nothing was sent, and nothing will be
-        txLost     = -4,    ///< the receiver refused it, and with that dropped messages it had
-                            ///< taken before: what was sent cannot be counted on
-        txStalled  = -5     ///< the device began to take the message and did not finish in
-                            ///< time; it was cut off there
-    };
-
     /** How long a receiver may take no data before a transfer through it fails:
         a pedal writing a block of flash pauses for far less. */
     static constexpr int stallLimitMs = 2000;

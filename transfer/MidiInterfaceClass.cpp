@@ -339,7 +339,7 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
     if (length == 0 || length > static_cast<unsigned long> (std::numeric_limits<int>::max()))
         return txSent;
 
-    const int result = resultOf (midiOutput->sendMessageNow (juce::MidiMessage (data, static_cast<int> (length), 0.0)));
+    const int result = noteGone (midiOutput->sendMessageNow (juce::MidiMessage (data, static_cast<int> (length), 0.0)));
 
     // A send cut short because the output is being closed.
     return result != txSent && closingOutput.load() ? txNoOutput : result;
@@ -352,27 +352,22 @@ int MidiInterfaceClass::Flush()
     if (midiOutput == nullptr)
         return txNoOutput;
 
-    const int result = resultOf (midiOutput->drain (std::chrono::milliseconds (stallLimitMs)));
+    const int result = noteGone (midiOutput->drain (std::chrono::milliseconds (stallLimitMs)));
     return result != txSent && closingOutput.load() ? txNoOutput : result;
 }
 
-int MidiInterfaceClass::resultOf (MidiDeviceLayer::SendResult result)
+TxResult MidiInterfaceClass::noteGone (TxResult result)
 {
-    switch (result)
+    // An output found gone is of no more use, even should a device of its name
+    // be back before the list is read again (as after a quick replug): the
+    // message thread closes it.
+    if (result == txGone)
     {
-        case MidiDeviceLayer::SendResult::sent:     return txSent;
-        case MidiDeviceLayer::SendResult::busy:     return txBusy;
-        case MidiDeviceLayer::SendResult::lost:     return txLost;
-        case MidiDeviceLayer::SendResult::stalled:  return txStalled;
-        case MidiDeviceLayer::SendResult::gone:     break;
+        outputFailed.store (true);
+        triggerAsyncUpdate();
     }
 
-    // The output is of no more use, even should a device of its name be back
-    // before the list is read again (as after a quick replug): the message
-    // thread closes it.
-    outputFailed.store (true);
-    triggerAsyncUpdate();
-    return txGone;
+    return result;
 }
 
 bool MidiInterfaceClass::IsConnected()

@@ -101,7 +101,7 @@ public:
 private:
     void closeOutput();
     void interruptOutput();
-    int resultOf (MidiDeviceLayer::SendResult result);     // worker thread
+    TxResult noteGone (TxResult result);    // worker thread
     bool isOutputEntryOpen (int id) const;
     void closeInput();
     void midiDevicesChanged() override;     // any thread: only posts to the message thread

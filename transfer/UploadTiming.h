@@ -53,14 +53,15 @@ public:
 
     virtual Clock::time_point now();
 
-    /** The pause owed after a message of this length: length / 3 + 10 ms, or
-        15 ms at full speed. */
+    /** The pause the engine makes after a message of this length:
+        pauseMilliseconds, unless a test's timing says otherwise. */
     virtual Clock::duration pauseAfter (unsigned long messageLength, bool fullSpeed);
 
     /** Sleeps until deadline, or less when wake is signalled. */
     virtual void sleepUntil (Clock::time_point deadline, Wake& wake);
 
-    /** The pause of pauseAfter, in whole milliseconds. */
+    /** The pause owed after a message of this length, in milliseconds:
+        length / 3 + 10, or 15 at full speed. The one place of the formula. */
     static uint32_t pauseMilliseconds (unsigned long messageLength, bool fullSpeed) noexcept;
 
     /** The timing the engine uses when it is handed none. Holds no state. */

@@ -328,7 +328,7 @@ TEST_F (MidiTransport, WithoutASideNothingOpensOnThatSide)
     EXPECT_GE (changes.count, 1) << "setOutputDevice still announces a change";
 
     const Bytes m = sysex (9);
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txNoOutput);
 }
 
 TEST_F (MidiTransport, ConstructionSelectionIsHeardOnceTheLoopRuns)
@@ -425,7 +425,7 @@ TEST_F (MidiTransport, TheNotificationAfterSetOutputDeviceLeavesTheOpenOutputBe)
     EXPECT_TRUE (t.IsConnected());
     EXPECT_EQ (devices.getLog(), juce::StringArray ({ "open B" }));
     const Bytes m = sysex (9);
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txSent);
     EXPECT_EQ (devices.getSent ("B"), std::vector<Bytes> ({ m }));
 }
 
@@ -458,8 +458,8 @@ TEST_F (MidiTransport, AnEntryOpensTheDeviceItShowedOrNothing)
         EXPECT_EQ (t.IsConnected(), ! c.log.isEmpty());
 
         const Bytes m = sysex (9);
-        EXPECT_EQ (t.Tx (m.data(), m.size()), c.log.isEmpty() ? InterfaceBaseClass::txNoOutput
-                                                                : InterfaceBaseClass::txSent);
+        EXPECT_EQ (t.Tx (m.data(), m.size()), c.log.isEmpty() ? txNoOutput
+                                                                : txSent);
         EXPECT_EQ (devices.getSentCount(), c.log.isEmpty() ? 0u : 1u);
 
         devices.setRefuseOpen ("B", false);
@@ -531,7 +531,7 @@ TEST_F (MidiTransport, TheListFollowsTheDevicesAndKeepsTheSelection)
     EXPECT_EQ (devices.getLog(), juce::StringArray ({ "close B" }));
 
     const Bytes m = sysex (9);
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txNoOutput);
 
     // Plugged in again: listed, not opened by itself.
     devices.addOutput ("B", 0);
@@ -556,7 +556,7 @@ TEST_F (MidiTransport, DevicesOfOneNameAreToldApart)
                juce::StringArray ({ "(Disconnected)=4", "---", "Pedal=1", "X=2", "Pedal (2)=3" }));
     EXPECT_EQ (outputList().getSelectedId(), 1);
     const Bytes m = sysex (9);
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txSent);
 }
 
 TEST_F (MidiTransport, WhileDisabledTheListWaitsAndTxReportsTheOutputGone)
@@ -574,7 +574,7 @@ TEST_F (MidiTransport, WhileDisabledTheListWaitsAndTxReportsTheOutputGone)
     EXPECT_EQ (outputList().getText(), "B");
     EXPECT_TRUE (t.IsConnected());
     const Bytes m = sysex (9);
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txGone);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txGone);
     EXPECT_EQ (changes.count, 0);
 
     t.setEnabled (true);
@@ -582,7 +582,7 @@ TEST_F (MidiTransport, WhileDisabledTheListWaitsAndTxReportsTheOutputGone)
     EXPECT_EQ (describeItems (outputList()), juce::StringArray ({ "(Disconnected)=3", "---", "A=1", "C=2" }));
     EXPECT_EQ (outputList().getText(), "(Disconnected)");
     EXPECT_FALSE (t.IsConnected());
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txNoOutput);
 }
 
 TEST_F (MidiTransport, TxReportsABusyReceiverAndAGoneDevice)
@@ -594,15 +594,15 @@ TEST_F (MidiTransport, TxReportsABusyReceiverAndAGoneDevice)
     devices.setBusy ("B", 3);
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txBusy) << "refusal " << i;
+        EXPECT_EQ (t.Tx (m.data(), m.size()), txBusy) << "refusal " << i;
 
     EXPECT_TRUE (devices.getSent ("B").empty()) << "nothing of a refused message went";
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent) << "the same message, once it is taken";
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txSent) << "the same message, once it is taken";
     EXPECT_EQ (devices.getSent ("B"), std::vector<Bytes> ({ m }));
     EXPECT_EQ (devices.getBusyRefusals(), 3);
 
     devices.removeOutput ("B");
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txGone);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txGone);
     EXPECT_EQ (devices.getSent ("B").size(), 1u);
 }
 
@@ -665,7 +665,7 @@ TEST_F (MidiTransport, AClosedOutputNeverWaitsBehindASendThatNeverFinishes)
     worker.join();
 
     EXPECT_LT (took, 2000.0) << "far below the fake device's own 30 s";
-    EXPECT_EQ (result.load(), InterfaceBaseClass::txNoOutput);
+    EXPECT_EQ (result.load(), txNoOutput);
     EXPECT_FALSE (devices.isOutputOpen ("B"));
     EXPECT_EQ (devices.getCutSends(), 0) << "closed once the send had returned";
     EXPECT_TRUE (devices.getSent ("B").empty());
@@ -693,7 +693,7 @@ TEST_F (MidiTransport, AnOutputWhoseDeviceRestartedIsClosedThoughTheListLooksThe
     pick (outputList(), 2);
     ASSERT_TRUE (t.IsConnected());
     const Bytes m = sysex (9);
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txSent);
     EXPECT_EQ (devices.getSent ("B"), std::vector<Bytes> ({ m }));
 }
 
@@ -709,7 +709,7 @@ TEST_F (MidiTransport, AnOutputThatASendFoundGoneIsClosedOnceTheTransportIsEnabl
     t.setEnabled (false);
     devices.replugOutput ("B", false);      // no word of it: only the send can tell
     const Bytes m = sysex (9);
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txGone);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txGone);
     ASSERT_TRUE (MessageLoop::flush());
     EXPECT_TRUE (t.IsConnected()) << "not while a transfer may run";
 
@@ -722,16 +722,16 @@ TEST_F (MidiTransport, AnOutputThatASendFoundGoneIsClosedOnceTheTransportIsEnabl
 TEST_F (MidiTransport, FlushWaitsForTheOpenOutputAndReportsWhatBecameOfIt)
 {
     auto& t = makeSettled (true, false);
-    EXPECT_EQ (t.Flush(), InterfaceBaseClass::txNoOutput);
+    EXPECT_EQ (t.Flush(), txNoOutput);
 
     pick (outputList(), 2);
-    EXPECT_EQ (t.Flush(), InterfaceBaseClass::txSent);
-    devices.setDrainResult ("B", MidiDeviceLayer::SendResult::stalled);
-    EXPECT_EQ (t.Flush(), InterfaceBaseClass::txStalled);
+    EXPECT_EQ (t.Flush(), txSent);
+    devices.setDrainResult ("B", txStalled);
+    EXPECT_EQ (t.Flush(), txStalled);
     EXPECT_EQ (devices.getDrainCount ("B"), 2);
 
     devices.replugOutput ("B");
-    EXPECT_EQ (t.Flush(), InterfaceBaseClass::txGone);
+    EXPECT_EQ (t.Flush(), txGone);
 }
 
 TEST_F (MidiTransport, OpenAndCloseWithoutTouchingTheList)
@@ -809,7 +809,7 @@ TEST_F (MidiTransport, TxSendsTheBytesUnchangedAsOneMessage)
     {
         SCOPED_TRACE (juce::String ((int) bytes.size()) + " bytes");
 
-        EXPECT_EQ (t.Tx (bytes.data(), bytes.size()), InterfaceBaseClass::txSent);
+        EXPECT_EQ (t.Tx (bytes.data(), bytes.size()), txSent);
 
         const auto sent = devices.getSent ("B");
         ASSERT_EQ (sent.size(), ++sentSoFar) << "one message per Tx";
@@ -817,7 +817,7 @@ TEST_F (MidiTransport, TxSendsTheBytesUnchangedAsOneMessage)
     }
 
     // An empty message sends nothing, but the output is open.
-    EXPECT_EQ (t.Tx (cases[0].data(), 0), InterfaceBaseClass::txSent);
+    EXPECT_EQ (t.Tx (cases[0].data(), 0), txSent);
     EXPECT_EQ (devices.getSentCount(), sentSoFar);
 }
 
@@ -826,17 +826,17 @@ TEST_F (MidiTransport, TxReportsThatNoOutputIsOpen)
     auto& t = makeSettled (true, false);
     const Bytes m = sysex (9);
 
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput) << "never opened";
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txNoOutput) << "never opened";
 
     pick (outputList(), 1);
-    ASSERT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txSent);
+    ASSERT_EQ (t.Tx (m.data(), m.size()), txSent);
 
     t.setOutputDisconnected();
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput) << "closed";
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txNoOutput) << "closed";
 
     t.openOutputDevice (1);
     pick (outputList(), 4);
-    EXPECT_EQ (t.Tx (m.data(), m.size()), InterfaceBaseClass::txNoOutput) << "\"(Disconnected)\" picked";
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txNoOutput) << "\"(Disconnected)\" picked";
 
     EXPECT_EQ (devices.getSentCount(), 1u);
 }
@@ -1050,7 +1050,7 @@ TEST_F (MidiTransport, TxWhileOutputsChangeLandsEveryMessageWholeOnOneDevice)
 
     for (int n = 0; n < static_cast<int> (results.size()); ++n)
     {
-        const bool wasSent = results[static_cast<size_t> (n)] == InterfaceBaseClass::txSent;
+        const bool wasSent = results[static_cast<size_t> (n)] == txSent;
 
         if (n < beforeFirstClose)
         {

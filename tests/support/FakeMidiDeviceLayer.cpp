@@ -13,7 +13,7 @@ public:
 
     ~FakeOutput() override { owner.closeOutput (name); }
 
-    SendResult sendMessageNow (const juce::MidiMessage& message) override
+    TxResult sendMessageNow (const juce::MidiMessage& message) override
     {
         if (owner.hangsOn (name))
             return owner.hangFrom (name, [this] { return shouldStopWaiting(); });
@@ -21,7 +21,7 @@ public:
         return owner.sendFrom (name, identifier, instance, message);
     }
 
-    SendResult drain (std::chrono::milliseconds) override   { return owner.drainFrom (name, instance); }
+    TxResult drain (std::chrono::milliseconds) override   { return owner.drainFrom (name, instance); }
     bool isAlive() override                                 { return owner.isInstanceAlive (name, instance); }
 
 private:
@@ -267,23 +267,23 @@ bool FakeMidiDeviceLayer::isInstanceAlive (const juce::String& name, int instanc
     return (it != instances.end() ? it->second : 0) == instance;
 }
 
-void FakeMidiDeviceLayer::setDrainResult (const juce::String& outputName, SendResult result)
+void FakeMidiDeviceLayer::setDrainResult (const juce::String& outputName, TxResult result)
 {
     std::lock_guard<std::mutex> lock (mutex);
     drainResults[outputName] = result;
 }
 
-MidiDeviceLayer::SendResult FakeMidiDeviceLayer::drainFrom (const juce::String& outputName, int instance)
+TxResult FakeMidiDeviceLayer::drainFrom (const juce::String& outputName, int instance)
 {
     if (! isInstanceAlive (outputName, instance))
-        return SendResult::gone;
+        return txGone;
 
     std::lock_guard<std::mutex> lock (mutex);
     ++drainCounts[outputName];
     const auto it = sent.find (outputName);
     sentAtLastDrain[outputName] = it != sent.end() ? it->second.size() : 0;
     const auto result = drainResults.find (outputName);
-    return result != drainResults.end() ? result->second : SendResult::sent;
+    return result != drainResults.end() ? result->second : txSent;
 }
 
 void FakeMidiDeviceLayer::setNeverFinishes (const juce::String& outputName, bool hang)
@@ -302,7 +302,7 @@ bool FakeMidiDeviceLayer::hangsOn (const juce::String& outputName) const
     return neverFinishing.count (outputName) > 0;
 }
 
-MidiDeviceLayer::SendResult FakeMidiDeviceLayer::hangFrom (const juce::String& outputName,
+TxResult FakeMidiDeviceLayer::hangFrom (const juce::String& outputName,
                                                             const std::function<bool()>& shouldStop)
 {
     std::unique_lock<std::mutex> lock (mutex);
@@ -319,7 +319,7 @@ MidiDeviceLayer::SendResult FakeMidiDeviceLayer::hangFrom (const juce::String& o
 
     --hangingSends[outputName];
     --sendsInProgress[outputName];
-    return SendResult::stalled;
+    return txStalled;
 }
 
 void FakeMidiDeviceLayer::wakeHangingSends()
@@ -364,7 +364,7 @@ void FakeMidiDeviceLayer::closeOutput (const juce::String& name)
     log.add ("close " + name);
 }
 
-MidiDeviceLayer::SendResult FakeMidiDeviceLayer::sendFrom (const juce::String& outputName, const juce::String& identifier,
+TxResult FakeMidiDeviceLayer::sendFrom (const juce::String& outputName, const juce::String& identifier,
                                                             int instance, const juce::MidiMessage& message)
 {
     bool slow = false;
@@ -374,13 +374,13 @@ MidiDeviceLayer::SendResult FakeMidiDeviceLayer::sendFrom (const juce::String& o
         const auto now = instances.find (outputName);
 
         if (nameOf (outputs, identifier).isEmpty() || (now != instances.end() ? now->second : 0) != instance)
-            return SendResult::gone;
+            return txGone;
 
         if (auto it = busySends.find (outputName); it != busySends.end() && it->second > 0)
         {
             --it->second;
             ++busyRefusals;
-            return SendResult::busy;
+            return txBusy;
         }
 
         ++sendsInProgress[outputName];
@@ -405,7 +405,7 @@ MidiDeviceLayer::SendResult FakeMidiDeviceLayer::sendFrom (const juce::String& o
     }
 
     changed.notify_all();
-    return SendResult::sent;
+    return txSent;
 }
 
 std::vector<std::vector<uint8_t>> FakeMidiDeviceLayer::getSent (const juce::String& outputName) const

@@ -70,7 +70,7 @@ public:
     bool waitForHangingSend (const juce::String& outputName, int timeoutMs) const;
 
     /** What drains of that output report from now on (sent by default). */
-    void setDrainResult (const juce::String& outputName, SendResult result);
+    void setDrainResult (const juce::String& outputName, TxResult result);
 
     /** Drains asked of that output so far, and how many messages it had been sent
         when the last one was asked. */
@@ -139,11 +139,11 @@ private:
     juce::Array<juce::MidiDeviceInfo> makeDevices (const juce::StringArray& names, const char* prefix);
     static juce::String nameOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier);
 
-    SendResult sendFrom (const juce::String& outputName, const juce::String& identifier, int instance,
+    TxResult sendFrom (const juce::String& outputName, const juce::String& identifier, int instance,
                          const juce::MidiMessage& message);
-    SendResult drainFrom (const juce::String& outputName, int instance);
+    TxResult drainFrom (const juce::String& outputName, int instance);
     bool hangsOn (const juce::String& outputName) const;
-    SendResult hangFrom (const juce::String& outputName, const std::function<bool()>& shouldStop);
+    TxResult hangFrom (const juce::String& outputName, const std::function<bool()>& shouldStop);
     void wakeHangingSends();
     bool isInstanceAlive (const juce::String& outputName, int instance) const;
     void notifyListeners();
@@ -159,7 +159,7 @@ private:
     std::set<juce::String> refused;
     std::set<juce::String> inUse;
     std::map<juce::String, int> instances;      // output name -> the device now there (0 until replugged)
-    std::map<juce::String, SendResult> drainResults;
+    std::map<juce::String, TxResult> drainResults;
     std::map<juce::String, int> drainCounts;
     std::map<juce::String, size_t> sentAtLastDrain;
     std::map<juce::String, std::vector<std::vector<uint8_t>>> sent;

@@ -65,7 +65,7 @@ namespace NumberedMessages
 
         for (int n = 0; n < static_cast<int> (results.size()); ++n)
         {
-            const bool wasSent = results[static_cast<size_t> (n)] == InterfaceBaseClass::txSent;
+            const bool wasSent = results[static_cast<size_t> (n)] == txSent;
             sentCount += wasSent ? 1 : 0;
 
             if (copies[n] != (wasSent ? 1 : 0))

@@ -8,7 +8,6 @@
 
 namespace
 {
-    using Result = MidiDeviceLayer::SendResult;
     using namespace std::chrono_literals;
 
     constexpr long bufferSize = 64;
@@ -38,7 +37,7 @@ namespace
         RawMidiOutput output { std::unique_ptr<RawMidiPort> (port), bound };
 
         /** Fills the buffer with a message of n bytes the device does not take yet. */
-        void occupy (int n) { ASSERT_EQ (output.sendMessageNow (sysex (n, 99)), Result::sent); }
+        void occupy (int n) { ASSERT_EQ (output.sendMessageNow (sysex (n, 99)), txSent); }
     };
 }
 
@@ -46,11 +45,11 @@ namespace
 // than all of it, nothing of it is written and the caller may offer it again.
 TEST_F (RawOutputFixture, AMessageThatFitsIsWrittenOnlyWhenAllOfItHasRoom)
 {
-    struct Case { int pending; int length; Result expected; };
+    struct Case { int pending; int length; TxResult expected; };
 
-    for (const auto c : { Case { 0, 10, Result::sent }, Case { 54, 10, Result::sent },     // exactly room
-                          Case { 55, 10, Result::busy }, Case { 0, 64, Result::sent },     // the whole buffer
-                          Case { 10, 64, Result::busy }, Case { 60, 2, Result::sent } })
+    for (const auto c : { Case { 0, 10, txSent }, Case { 54, 10, txSent },     // exactly room
+                          Case { 55, 10, txBusy }, Case { 0, 64, txSent },     // the whole buffer
+                          Case { 10, 64, txBusy }, Case { 60, 2, txSent } })
     {
         SCOPED_TRACE (juce::String (c.pending) + " pending, " + juce::String (c.length) + " bytes");
         port->take (SIZE_MAX);
@@ -64,7 +63,7 @@ TEST_F (RawOutputFixture, AMessageThatFitsIsWrittenOnlyWhenAllOfItHasRoom)
 
         const auto written = port->getWritten();
         const std::vector<uint8_t> added (written.begin() + static_cast<std::ptrdiff_t> (before), written.end());
-        EXPECT_EQ (added, c.expected == Result::sent ? bytesOf (message) : std::vector<uint8_t>());
+        EXPECT_EQ (added, c.expected == txSent ? bytesOf (message) : std::vector<uint8_t>());
     }
 }
 
@@ -75,7 +74,7 @@ TEST_F (RawOutputFixture, AMessageLargerThanTheBufferGoesInPartsOnAnEmptyBuffer)
     const auto big = sysex (1000, 5);
 
     occupy (3);
-    EXPECT_EQ (output.sendMessageNow (big), Result::busy) << "not on a buffer that holds anything";
+    EXPECT_EQ (output.sendMessageNow (big), txBusy) << "not on a buffer that holds anything";
     port->take (SIZE_MAX);
 
     std::thread device ([this]
@@ -88,7 +87,7 @@ TEST_F (RawOutputFixture, AMessageLargerThanTheBufferGoesInPartsOnAnEmptyBuffer)
                 std::this_thread::yield();
     });
 
-    EXPECT_EQ (output.sendMessageNow (big), Result::sent);
+    EXPECT_EQ (output.sendMessageNow (big), txSent);
     device.join();
 
     const auto taken = port->getTaken();
@@ -103,7 +102,7 @@ TEST_F (RawOutputFixture, ALargeMessageToADeviceThatStopsEndsAsStalledAfterTheBo
     port->keepTaking (300);
     const auto started = std::chrono::steady_clock::now();
 
-    EXPECT_EQ (output.sendMessageNow (sysex (1000)), Result::stalled);
+    EXPECT_EQ (output.sendMessageNow (sysex (1000)), txStalled);
     EXPECT_GE (std::chrono::steady_clock::now() - started, bound);
     EXPECT_EQ (port->getWritten().size(), 300u + bufferSize);
     EXPECT_TRUE (output.isAlive()) << "stalled, not gone";
@@ -122,7 +121,7 @@ TEST_F (RawOutputFixture, DrainWaitsUntilTheDeviceHasTakenEverything)
         }
     });
 
-    EXPECT_EQ (output.drain (bound), Result::sent);
+    EXPECT_EQ (output.drain (bound), txSent);
     EXPECT_EQ (port->getPending(), 0u);
     EXPECT_EQ (port->getDriverDrains(), 1);
     device.join();
@@ -133,7 +132,7 @@ TEST_F (RawOutputFixture, DrainOfADeviceThatTakesNothingEndsAsStalledAfterTheBou
     occupy (40);
     const auto started = std::chrono::steady_clock::now();
 
-    EXPECT_EQ (output.drain (bound), Result::stalled);
+    EXPECT_EQ (output.drain (bound), txStalled);
     EXPECT_GE (std::chrono::steady_clock::now() - started, bound);
     EXPECT_EQ (port->getDriverDrains(), 0);
 }
@@ -145,12 +144,12 @@ TEST_F (RawOutputFixture, AnUnpluggedDeviceIsGoneForEverySendDrainAndWait)
     EXPECT_TRUE (output.isAlive());
     occupy (60);
 
-    EXPECT_EQ (output.sendMessageNow (sysex (500)), Result::busy);    // (buffer not empty yet)
+    EXPECT_EQ (output.sendMessageNow (sysex (500)), txBusy);    // (buffer not empty yet)
     port->unplug();
 
     EXPECT_FALSE (output.isAlive());
-    EXPECT_EQ (output.sendMessageNow (sysex (10)), Result::gone);
-    EXPECT_EQ (output.drain (bound), Result::gone);
+    EXPECT_EQ (output.sendMessageNow (sysex (10)), txGone);
+    EXPECT_EQ (output.drain (bound), txGone);
 }
 
 TEST_F (RawOutputFixture, AnUnplugDuringALargeMessageEndsItAsGone)
@@ -164,7 +163,7 @@ TEST_F (RawOutputFixture, AnUnplugDuringALargeMessageEndsItAsGone)
         port->unplug();
     });
 
-    EXPECT_EQ (output.sendMessageNow (sysex (1000)), Result::gone);
+    EXPECT_EQ (output.sendMessageNow (sysex (1000)), txGone);
     unplug.join();
     EXPECT_FALSE (output.isAlive());
 }
@@ -186,7 +185,7 @@ TEST (RawOutputInterrupted, WaitsEndAtAnInterruptOrAnExitRequest)
 
         RawMidiOutput& output;
         const bool drain;
-        std::atomic<Result> result { Result::sent };
+        std::atomic<TxResult> result { txSent };
         juce::WaitableEvent ended;
     };
 
@@ -199,7 +198,7 @@ TEST (RawOutputInterrupted, WaitsEndAtAnInterruptOrAnExitRequest)
 
             if (drain)
             {
-                ASSERT_EQ (output.sendMessageNow (sysex (40)), Result::sent);
+                ASSERT_EQ (output.sendMessageNow (sysex (40)), txSent);
             }
 
             Op op (output, drain);
@@ -216,7 +215,7 @@ TEST (RawOutputInterrupted, WaitsEndAtAnInterruptOrAnExitRequest)
             ASSERT_TRUE (op.ended.wait (10000));
             const auto took = std::chrono::steady_clock::now() - asked;
             EXPECT_LT (took, 5s) << "the 30 s bound never came into it";
-            EXPECT_EQ (op.result.load(), Result::stalled);
+            EXPECT_EQ (op.result.load(), txStalled);
             EXPECT_EQ (port->getWritten().size(), drain ? 40u : (size_t) bufferSize);
             EXPECT_TRUE (op.stopThread (1000));
         }

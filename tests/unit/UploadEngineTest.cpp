@@ -71,7 +71,7 @@ namespace
 
             for (size_t i = 0; i + 1 < recs.size(); ++i)
             {
-                const double pause = BasicSysexProtocolClass::pauseAfter (recs[i].bytes.size(), fullSpeed);
+                const double pause = UploadTiming::pauseMilliseconds (recs[i].bytes.size(), fullSpeed);
                 const double gap = recs[i + 1].hiResMs - recs[i].hiResMs;
                 EXPECT_GE (gap + 0.05, pause) << "after message " << i << " of " << recs[i].bytes.size() << " bytes";
                 owed += pause;
@@ -115,7 +115,7 @@ TEST (UploadPause, OwedAfterEachMessage)
     };
 
     for (auto& c : table)
-        EXPECT_EQ (BasicSysexProtocolClass::pauseAfter (c.length, c.fullSpeed), c.ms)
+        EXPECT_EQ (UploadTiming::pauseMilliseconds (c.length, c.fullSpeed), c.ms)
             << c.length << " bytes" << (c.fullSpeed ? " at full speed" : "");
 }
 
@@ -454,7 +454,7 @@ TEST_F (UploadEngine, DeletingWhileSendingStopsTheWorker)
 TEST_F (UploadEngine, AFullReceiverGetsTheSameMessageAgainUntilItTakesIt)
 {
     make ({ 9, 599, 9, 9 }, true);
-    transport.setRefusals (1, 5, InterfaceBaseClass::txBusy);
+    transport.setRefusals (1, 5, txBusy);
 
     protocol->Upload();
     ASSERT_TRUE (runToEnd());
@@ -469,12 +469,12 @@ TEST_F (UploadEngine, AFullReceiverGetsTheSameMessageAgainUntilItTakesIt)
 TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)
 {
     const struct { const char* name; int result; int times; const char* text; double minMs; } cases[] = {
-        { "device gone",       InterfaceBaseClass::txGone,     1,       BasicSysexProtocolClass::outputGoneText, 0.0 },
-        { "receiver stalled",  InterfaceBaseClass::txBusy,     1000000, BasicSysexProtocolClass::stalledText,
+        { "device gone",       txGone,     1,       BasicSysexProtocolClass::outputGoneText, 0.0 },
+        { "receiver stalled",  txBusy,     1000000, BasicSysexProtocolClass::stalledText,
                                                                         (double) BasicSysexProtocolClass::stallLimitMs },
-        { "output closed",     InterfaceBaseClass::txNoOutput, 1,       BasicSysexProtocolClass::noOutputText,   0.0 },
-        { "receiver lost data", InterfaceBaseClass::txLost,    1,       BasicSysexProtocolClass::lostText,       0.0 },
-        { "device stopped mid-message", InterfaceBaseClass::txStalled, 1, BasicSysexProtocolClass::stalledText,  0.0 },
+        { "output closed",     txNoOutput, 1,       BasicSysexProtocolClass::noOutputText,   0.0 },
+        { "receiver lost data", txLost,    1,       BasicSysexProtocolClass::lostText,       0.0 },
+        { "device stopped mid-message", txStalled, 1, BasicSysexProtocolClass::stalledText,  0.0 },
     };
 
     for (auto& c : cases)
@@ -506,9 +506,9 @@ TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)
 TEST_F (UploadEngine, CompletesOnlyOnceTheTransportIsFlushedAfterTheLastMessage)
 {
     const struct { const char* name; int flushResult; const char* text; } cases[] = {
-        { "flushed",             InterfaceBaseClass::txSent,    BasicSysexProtocolClass::completedText },
-        { "device stopped",      InterfaceBaseClass::txStalled, BasicSysexProtocolClass::stalledText },
-        { "device went away",    InterfaceBaseClass::txGone,    BasicSysexProtocolClass::outputGoneText },
+        { "flushed",             txSent,    BasicSysexProtocolClass::completedText },
+        { "device stopped",      txStalled, BasicSysexProtocolClass::stalledText },
+        { "device went away",    txGone,    BasicSysexProtocolClass::outputGoneText },
     };
 
     for (auto& c : cases)
@@ -520,7 +520,7 @@ TEST_F (UploadEngine, CompletesOnlyOnceTheTransportIsFlushedAfterTheLastMessage)
         protocol->Upload();
         ASSERT_TRUE (runToEnd());
 
-        const bool flushed = c.flushResult == InterfaceBaseClass::txSent;
+        const bool flushed = c.flushResult == txSent;
         EXPECT_EQ (transport.getFlushCount(), 1);
         EXPECT_EQ (transport.getCountAtLastFlush(), 3u) << "after the last message, not before";
         EXPECT_EQ (protocol->getProgressText(), c.text);
@@ -537,7 +537,7 @@ TEST_F (UploadEngine, CompletesOnlyOnceTheTransportIsFlushedAfterTheLastMessage)
 TEST_F (UploadEngine, ExitRequestWhileTheReceiverIsFullEndsPromptly)
 {
     make ({ 9, 9, 9 }, true);
-    transport.setRefusals (1, 1000000, InterfaceBaseClass::txBusy);
+    transport.setRefusals (1, 1000000, txBusy);
     protocol->Upload();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return transport.getRefusedCount() > 0; }));
 

@@ -8,8 +8,8 @@ JuceMidiOutput::JuceMidiOutput (std::unique_ptr<juce::MidiOutput> openOutput)
 
 JuceMidiOutput::~JuceMidiOutput() = default;
 
-MidiDeviceLayer::SendResult JuceMidiOutput::sendMessageNow (const juce::MidiMessage& message)
+TxResult JuceMidiOutput::sendMessageNow (const juce::MidiMessage& message)
 {
     device->sendMessageNow (message);
-    return MidiDeviceLayer::SendResult::sent;
+    return txSent;
 }

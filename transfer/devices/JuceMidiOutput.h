@@ -16,7 +16,7 @@ public:
     explicit JuceMidiOutput (std::unique_ptr<juce::MidiOutput> openOutput);
     ~JuceMidiOutput() override;
 
-    MidiDeviceLayer::SendResult sendMessageNow (const juce::MidiMessage& message) override;
+    TxResult sendMessageNow (const juce::MidiMessage& message) override;
 
 private:
     std::unique_ptr<juce::MidiOutput> device;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/TxResult.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -17,16 +19,6 @@
 class MidiDeviceLayer
 {
 public:
-    /** What became of one send. */
-    enum class SendResult
-    {
-        sent,   ///< the whole message went to the device
-        busy,   ///< the receiver cannot take it now (its buffer is full): nothing was sent
-        gone,   ///< the device has gone: nothing was sent, and nothing will be
-        lost,   ///< the receiver refused it, and in doing so drops what it had taken before
-        stalled ///< the device took part of it and then no more for too long: the rest was dropped
-    };
-
     /** Why an output did not open. */
     enum class OpenFailure
     {
@@ -43,17 +35,17 @@ public:
 
         /** Sends the whole message at once and returns what became of it; nothing
             is queued or paced. */
-        virtual SendResult sendMessageNow (const juce::MidiMessage&) = 0;
+        virtual TxResult sendMessageNow (const juce::MidiMessage&) = 0;
 
         /** Waits until everything sent so far has left the computer, for at most
             bound while the device takes nothing more: sent once it has, stalled
             when the device stopped taking data, gone when it went away. Called
             on the thread that sends. An output that hands each message over
             whole before sendMessageNow returns has nothing to wait for. */
-        virtual SendResult drain (std::chrono::milliseconds bound)
+        virtual TxResult drain (std::chrono::milliseconds bound)
         {
             juce::ignoreUnused (bound);
-            return SendResult::sent;
+            return txSent;
         }
 
         /** False once the device this output was opened on has gone, even when

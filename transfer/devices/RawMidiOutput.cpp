@@ -6,7 +6,6 @@
 
 namespace
 {
-    using Result = MidiDeviceLayer::SendResult;
 
     // Longest single wait for room in a part-by-part write: short enough that
     // the bound is checked often.
@@ -26,10 +25,10 @@ RawMidiOutput::RawMidiOutput (std::unique_ptr<RawMidiPort> portToUse, std::chron
 
 RawMidiOutput::~RawMidiOutput() = default;
 
-Result RawMidiOutput::goneNow()
+TxResult RawMidiOutput::goneNow()
 {
     gone.store (true);
-    return Result::gone;
+    return txGone;
 }
 
 bool RawMidiOutput::isAlive()
@@ -37,16 +36,16 @@ bool RawMidiOutput::isAlive()
     return ! gone.load() && port->getRoom() >= 0;
 }
 
-Result RawMidiOutput::sendMessageNow (const juce::MidiMessage& message)
+TxResult RawMidiOutput::sendMessageNow (const juce::MidiMessage& message)
 {
     const auto* data = message.getRawData();
     const auto length = static_cast<size_t> (message.getRawDataSize());
 
     if (gone.load())
-        return Result::gone;
+        return txGone;
 
     if (length == 0)
-        return Result::sent;
+        return txSent;
 
     const long room = port->getRoom();
 
@@ -60,7 +59,7 @@ Result RawMidiOutput::sendMessageNow (const juce::MidiMessage& message)
     const auto needed = std::min (static_cast<long> (length), bufferSize);
 
     if (room < needed)
-        return Result::busy;
+        return txBusy;
 
     if (static_cast<long> (length) > bufferSize)
         return writeRest (data, length, 0);
@@ -68,10 +67,10 @@ Result RawMidiOutput::sendMessageNow (const juce::MidiMessage& message)
     const long taken = port->write (data, length);
 
     if (taken == static_cast<long> (length))
-        return Result::sent;
+        return txSent;
 
     if (taken == -EAGAIN)
-        return Result::busy;
+        return txBusy;
 
     if (taken < 0)
         return goneNow();
@@ -81,7 +80,7 @@ Result RawMidiOutput::sendMessageNow (const juce::MidiMessage& message)
     return writeRest (data, length, static_cast<size_t> (taken));
 }
 
-Result RawMidiOutput::writeRest (const uint8_t* data, size_t length, size_t written)
+TxResult RawMidiOutput::writeRest (const uint8_t* data, size_t length, size_t written)
 {
     auto lastProgress = Clock::now();
 
@@ -102,7 +101,7 @@ Result RawMidiOutput::writeRest (const uint8_t* data, size_t length, size_t writ
         const auto waited = Clock::now() - lastProgress;
 
         if (waited >= stallBound || shouldStopWaiting())
-            return Result::stalled;
+            return txStalled;
 
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (stallBound - waited).count();
         const int ready = port->waitForRoom (static_cast<int> (std::clamp<long long> (left, 1, roomWaitSliceMs)));
@@ -111,13 +110,13 @@ Result RawMidiOutput::writeRest (const uint8_t* data, size_t length, size_t writ
             return goneNow();
     }
 
-    return Result::sent;
+    return txSent;
 }
 
-Result RawMidiOutput::drain (std::chrono::milliseconds bound)
+TxResult RawMidiOutput::drain (std::chrono::milliseconds bound)
 {
     if (gone.load())
-        return Result::gone;
+        return txGone;
 
     const long bufferSize = port->getBufferSize();
     long lastRoom = -1;
@@ -141,14 +140,14 @@ Result RawMidiOutput::drain (std::chrono::milliseconds bound)
         }
         else if (Clock::now() - lastProgress >= bound)
         {
-            return Result::stalled;
+            return txStalled;
         }
 
         if (shouldStopWaiting())
-            return Result::stalled;
+            return txStalled;
 
         std::this_thread::sleep_for (drainPollInterval);
     }
 
-    return port->drainDriver() < 0 ? goneNow() : Result::sent;
+    return port->drainDriver() < 0 ? goneNow() : txSent;
 }

@@ -32,15 +32,15 @@ public:
     RawMidiOutput (std::unique_ptr<RawMidiPort> port, std::chrono::milliseconds stallBound);
     ~RawMidiOutput() override;
 
-    MidiDeviceLayer::SendResult sendMessageNow (const juce::MidiMessage& message) override;
-    MidiDeviceLayer::SendResult drain (std::chrono::milliseconds bound) override;
+    TxResult sendMessageNow (const juce::MidiMessage& message) override;
+    TxResult drain (std::chrono::milliseconds bound) override;
     bool isAlive() override;
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    MidiDeviceLayer::SendResult writeRest (const uint8_t* data, size_t length, size_t written);
-    MidiDeviceLayer::SendResult goneNow();
+    TxResult writeRest (const uint8_t* data, size_t length, size_t written);
+    TxResult goneNow();
 
     const std::unique_ptr<RawMidiPort> port;
     const std::chrono::milliseconds stallBound;

@@ -85,9 +85,8 @@ bool AlsaSequencerOutput::isAlive()
     return isConnected();
 }
 
-MidiDeviceLayer::SendResult AlsaSequencerOutput::sendMessageNow (const juce::MidiMessage& message)
+TxResult AlsaSequencerOutput::sendMessageNow (const juce::MidiMessage& message)
 {
-    using Result = MidiDeviceLayer::SendResult;
 
     auto numBytes = static_cast<long> (message.getRawDataSize());
     const auto* data = message.getRawData();
@@ -104,11 +103,11 @@ MidiDeviceLayer::SendResult AlsaSequencerOutput::sendMessageNow (const juce::Mid
         encoderSize = encoder != nullptr ? numBytes : 0;
 
         if (encoder == nullptr)
-            return Result::busy;
+            return txBusy;
     }
 
     snd_midi_event_reset_encode (encoder);
-    Result result = Result::sent;
+    TxResult result = txSent;
 
     while (numBytes > 0)
     {
@@ -138,7 +137,7 @@ MidiDeviceLayer::SendResult AlsaSequencerOutput::sendMessageNow (const juce::Mid
         // are written through their raw MIDI device, not through this output.)
         if (sent < 0)
         {
-            result = (sent == -EAGAIN || sent == -ENOMEM) ? Result::lost : Result::gone;
+            result = (sent == -EAGAIN || sent == -ENOMEM) ? txLost : txGone;
             break;
         }
     }
@@ -147,8 +146,8 @@ MidiDeviceLayer::SendResult AlsaSequencerOutput::sendMessageNow (const juce::Mid
 
     // A send to a connection that no longer exists goes to no one and still
     // succeeds; the sequencer removes the connection when the device's port goes.
-    if (result == Result::sent && ! isConnected())
-        result = Result::gone;
+    if (result == txSent && ! isConnected())
+        result = txGone;
 
     return result;
 }

@@ -36,7 +36,7 @@ public:
         it is not one. */
     static bool parseAddress (const juce::String& identifier, int& client, int& port);
 
-    MidiDeviceLayer::SendResult sendMessageNow (const juce::MidiMessage& message) override;
+    TxResult sendMessageNow (const juce::MidiMessage& message) override;
 
     /** isConnected(): a port that went and came back under the same address is
         a new port, which this output's connection never reached. */

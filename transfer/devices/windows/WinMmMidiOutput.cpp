@@ -15,11 +15,11 @@ namespace
     constexpr int reclaimTries = 5;
     constexpr DWORD reclaimSliceMs = 10;
 
-    MidiDeviceLayer::SendResult resultOf (MMRESULT r)
+    TxResult resultOf (MMRESULT r)
     {
         // "Not ready": the driver's buffers are full, and nothing was taken.
-        return r == MIDIERR_NOTREADY ? MidiDeviceLayer::SendResult::busy
-                                     : MidiDeviceLayer::SendResult::gone;
+        return r == MIDIERR_NOTREADY ? txBusy
+                                     : txGone;
     }
 
 }
@@ -115,16 +115,16 @@ void WinMmMidiOutput::wakeWaits()
     ::SetEvent (static_cast<HANDLE> (doneEvent));
 }
 
-MidiDeviceLayer::SendResult WinMmMidiOutput::sendMessageNow (const juce::MidiMessage& message)
+TxResult WinMmMidiOutput::sendMessageNow (const juce::MidiMessage& message)
 {
     const auto* data = message.getRawData();
     const int size = message.getRawDataSize();
 
     if (wedged)
-        return MidiDeviceLayer::SendResult::gone;
+        return txGone;
 
     if (size <= 0)
-        return MidiDeviceLayer::SendResult::sent;
+        return txSent;
 
     if (message.isSysEx() || size > 3)
         return sendLong (data, size);
@@ -135,10 +135,10 @@ MidiDeviceLayer::SendResult WinMmMidiOutput::sendMessageNow (const juce::MidiMes
         packed |= static_cast<DWORD> (data[i]) << (8 * i);
 
     const auto r = ::midiOutShortMsg (toHandle (handle), packed);
-    return r == MMSYSERR_NOERROR ? MidiDeviceLayer::SendResult::sent : resultOf (r);
+    return r == MMSYSERR_NOERROR ? txSent : resultOf (r);
 }
 
-MidiDeviceLayer::SendResult WinMmMidiOutput::sendLong (const juce::uint8* data, int size)
+TxResult WinMmMidiOutput::sendLong (const juce::uint8* data, int size)
 {
     using Clock = std::chrono::steady_clock;
 
@@ -211,5 +211,5 @@ MidiDeviceLayer::SendResult WinMmMidiOutput::sendLong (const juce::uint8* data, 
     if (! released)
         wedged = true;
 
-    return done ? MidiDeviceLayer::SendResult::sent : MidiDeviceLayer::SendResult::stalled;
+    return done ? txSent : txStalled;
 }

@@ -37,14 +37,14 @@ public:
 
     ~WinMmMidiOutput() override;
 
-    MidiDeviceLayer::SendResult sendMessageNow (const juce::MidiMessage& message) override;
+    TxResult sendMessageNow (const juce::MidiMessage& message) override;
 
 private:
     WinMmMidiOutput (void* handle, void* doneEvent);
 
     void wakeWaits() override;
 
-    MidiDeviceLayer::SendResult sendLong (const juce::uint8* data, int size);
+    TxResult sendLong (const juce::uint8* data, int size);
 
     void* const handle;                         // HMIDIOUT, owned; closed by the destructor
     void* const doneEvent;                      // HANDLE, owned; WinMM sets it when a buffer is done
