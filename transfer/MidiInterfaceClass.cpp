@@ -16,19 +16,6 @@ namespace
         return (slot + 1) % MidiInterfaceClass::ringSize;
     }
 
-    /** The 1-based entry of the device with that identifier, or 0. */
-    int entryOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
-    {
-        if (identifier.isEmpty())
-            return 0;
-
-        for (int i = 0; i < devices.size(); ++i)
-            if (devices.getReference (i).identifier == identifier)
-                return i + 1;
-
-        return 0;
-    }
-
     /** The device is still present, under the name that its entry showed. */
     bool stillPresent (const juce::Array<juce::MidiDeviceInfo>& now, const juce::MidiDeviceInfo& device)
     {
@@ -68,26 +55,22 @@ MidiInterfaceClass::MidiInterfaceClass (bool shouldHaveOutput, bool shouldHaveIn
 {
     if (wantOutput)
     {
-        outputDevices = layer.getOutputs();
-        outputNames = namesAsListed (outputDevices);
-        numOutputs = outputNames.size();
+        outputs = MidiDeviceList (layer.getOutputs());
 
         outputSelector = std::make_unique<juce::ComboBox> ("Output Selector");
         outputLabel = std::make_unique<juce::Label> (juce::String(), "Select an output device:");
         outputSelector->setColour (juce::ComboBox::buttonColourId, juce::Colours::white);
-        buildSelector (*this, *outputSelector, *outputLabel, outputNames);
+        buildSelector (*this, *outputSelector, *outputLabel, outputs.getNames());
         outputSelector->addListener (this);
     }
 
     if (wantInput)
     {
-        inputDevices = layer.getInputs();
-        inputNames = namesAsListed (inputDevices);
-        numInputs = inputNames.size();
+        inputs = MidiDeviceList (layer.getInputs());
 
         inputSelector = std::make_unique<juce::ComboBox> ("Input Selector");
         inputLabel = std::make_unique<juce::Label> (juce::String(), "Select an input device:");
-        buildSelector (*this, *inputSelector, *inputLabel, inputNames);
+        buildSelector (*this, *inputSelector, *inputLabel, inputs.getNames());
         inputSelector->addListener (this);
     }
 
@@ -120,9 +103,9 @@ void MidiInterfaceClass::openOutputDevice (int id)
 {
     // The entry's own device, and only while it is still there under its name:
     // an identifier that a new device took over opens nothing.
-    const bool listed = juce::isPositiveAndBelow (id - 1, outputDevices.size());
-    const auto device = listed ? outputDevices[id - 1] : juce::MidiDeviceInfo();
-    const bool present = listed && stillPresent (layer.getOutputs(), device);
+    const auto* listed = outputs.deviceFor (id);
+    const auto device = listed != nullptr ? *listed : juce::MidiDeviceInfo();
+    const bool present = listed != nullptr && stillPresent (layer.getOutputs(), device);
     auto failure = MidiDeviceLayer::OpenFailure::none;
 
     interruptOutput();
@@ -157,27 +140,14 @@ void MidiInterfaceClass::openOutputDevice (int id)
         // The list shows what is open, so that picking the entry again, once
         // the other program has let go, is a change that opens it.
         if (outputSelector != nullptr)
-            outputSelector->setSelectedId (numOutputs + 1, juce::dontSendNotification);   // "(Disconnected)"
+            outputSelector->setSelectedId (outputs.disconnectedId(), juce::dontSendNotification);   // "(Disconnected)"
     }
-}
-
-juce::StringArray MidiInterfaceClass::namesAsListed (const juce::Array<juce::MidiDeviceInfo>& devices)
-{
-    juce::StringArray names;
-
-    for (auto& d : devices)
-        names.add (d.name);
-
-    names.appendNumbersToDuplicates (false, false);
-    return names;
 }
 
 bool MidiInterfaceClass::isOutputEntryOpen (int id) const
 {
-    if (! juce::isPositiveAndBelow (id - 1, outputDevices.size()))
-        return false;
-
-    return midiOutput != nullptr && outputDevices.getReference (id - 1).identifier == openOutputIdentifier;
+    const auto* device = outputs.deviceFor (id);
+    return midiOutput != nullptr && device != nullptr && device->identifier == openOutputIdentifier;
 }
 
 bool MidiInterfaceClass::lastOpenWasRefusedInUse()
@@ -199,10 +169,12 @@ void MidiInterfaceClass::openInputDevice (int id)
 {
     closeInput();
 
-    if (! juce::isPositiveAndBelow (id - 1, inputDevices.size()))
+    const auto* listed = inputs.deviceFor (id);
+
+    if (listed == nullptr)
         return;
 
-    const auto device = inputDevices[id - 1];
+    const auto device = *listed;
 
     if (! stillPresent (layer.getInputs(), device))
         return;
@@ -289,7 +261,7 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
     {
         const int selected = box->getSelectedId();
 
-        if (selected <= numOutputs)
+        if (selected <= outputs.size())
         {
             // The entry's device may be open already, as when setOutputDevice
             // acted on this selection before its notification came: reopening
@@ -300,7 +272,7 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
 
             sendChangeMessage();
         }
-        else if (selected == numOutputs + 1)
+        else if (selected == outputs.disconnectedId())
         {
             closeOutput();
             sendChangeMessage();
@@ -311,12 +283,12 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
     {
         const int selected = box->getSelectedId();
 
-        if (selected <= numInputs)
+        if (selected <= inputs.size())
         {
             openInputDevice (selected);
             sendChangeMessage();
         }
-        else if (selected == numInputs + 1)
+        else if (selected == inputs.disconnectedId())
         {
             closeInput();
             sendChangeMessage();
@@ -434,20 +406,23 @@ void MidiInterfaceClass::enablementChanged()
 
 void MidiInterfaceClass::refreshDeviceLists()
 {
-    // A transfer runs while the transport is disabled: an output that goes now
-    // fails it through Tx, and the lists follow once it is over.
-    if (! isEnabled())
-    {
-        refreshWaiting = true;
-        return;
-    }
+    const bool menuOpen = (outputSelector != nullptr && outputSelector->isPopupActive())
+                       || (inputSelector != nullptr && inputSelector->isPopupActive());
 
-    // Ids change with the list: never under a menu that is open.
-    if ((outputSelector != nullptr && outputSelector->isPopupActive())
-        || (inputSelector != nullptr && inputSelector->isPopupActive()))
+    switch (MidiDeviceList::whenToRebuild (isEnabled(), menuOpen))
     {
-        startTimer (250);
-        return;
+        case MidiDeviceList::Rebuild::whenEnabled:
+            // A transfer runs: an output that goes now fails it through Tx,
+            // and the lists follow once it is over.
+            refreshWaiting = true;
+            return;
+
+        case MidiDeviceList::Rebuild::afterMenuCloses:
+            startTimer (250);
+            return;
+
+        case MidiDeviceList::Rebuild::now:
+            break;
     }
 
     refreshWaiting = false;
@@ -460,37 +435,28 @@ void MidiInterfaceClass::refreshDeviceLists()
 
     /** Rebuilds one side's list; the entry shown stays on its device. Returns
         true when the side's open device had gone and was closed. */
-    const auto refreshSide = [] (juce::ComboBox& selector, juce::Array<juce::MidiDeviceInfo>& devices,
-                                 juce::StringArray& names, int& count,
+    const auto refreshSide = [] (juce::ComboBox& selector, MidiDeviceList& list,
                                  const juce::Array<juce::MidiDeviceInfo>& now,
                                  const juce::String& openIdentifier, const std::function<void()>& close)
     {
-        if (devices == now)
+        const auto u = list.update (now, selector.getSelectedId(), openIdentifier);
+
+        if (! u.changed)
             return false;
 
-        const int shown = selector.getSelectedId();
-        const auto shownIdentifier = juce::isPositiveAndBelow (shown - 1, devices.size())
-                                         ? devices.getReference (shown - 1).identifier : juce::String();
-        const bool openGone = openIdentifier.isNotEmpty() && entryOf (now, openIdentifier) == 0;
+        fillSelector (selector, list.getNames());
 
-        devices = now;
-        names = namesAsListed (devices);
-        count = names.size();
-        fillSelector (selector, names);
+        if (u.selectId > 0)
+            selector.setSelectedId (u.selectId, juce::dontSendNotification);
 
-        if (const int entry = entryOf (devices, shownIdentifier); entry > 0)
-            selector.setSelectedId (entry, juce::dontSendNotification);
-        else if (shown != 0 || openGone)
-            selector.setSelectedId (count + 1, juce::dontSendNotification);   // "(Disconnected)"
-
-        if (openGone)
+        if (u.openGone)
             close();
 
-        return openGone;
+        return u.openGone;
     };
 
     if (outputSelector != nullptr)
-        closedOne = refreshSide (*outputSelector, outputDevices, outputNames, numOutputs, layer.getOutputs(),
+        closedOne = refreshSide (*outputSelector, outputs, layer.getOutputs(),
                                  openOutputIdentifier, [this] { closeOutput(); }) || closedOne;
 
     if (openOutputDead)
@@ -498,12 +464,12 @@ void MidiInterfaceClass::refreshDeviceLists()
         if (midiOutput != nullptr)
             closeOutput();
 
-        outputSelector->setSelectedId (numOutputs + 1, juce::dontSendNotification);   // "(Disconnected)"
+        outputSelector->setSelectedId (outputs.disconnectedId(), juce::dontSendNotification);   // "(Disconnected)"
         closedOne = true;
     }
 
     if (inputSelector != nullptr)
-        closedOne = refreshSide (*inputSelector, inputDevices, inputNames, numInputs, layer.getInputs(),
+        closedOne = refreshSide (*inputSelector, inputs, layer.getInputs(),
                                  openInputIdentifier, [this] { closeInput(); }) || closedOne;
 
     if (closedOne)

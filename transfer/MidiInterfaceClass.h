@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/InterfaceBaseClass.h"
+#include "transfer/MidiDeviceList.h"
 #include "transfer/devices/MidiDeviceLayer.h"
 
 #include <array>
@@ -27,6 +28,10 @@
     enabled again. An output that another program holds does not open: the
     list shows "(Disconnected)", and the refusal is counted and named for the
     listeners, which the change message after every pick reaches.
+
+    The lists' bookkeeping (what each entry stands for, the names, what a new
+    reading of the devices does, when a rebuild may happen) is MidiDeviceList's;
+    this class keeps the components and the open devices.
 
     Threads: everything but Tx, Rx and handleIncomingMidiMessage runs on the
     message thread. Tx runs on the upload engine's worker thread; deviceLock
@@ -84,10 +89,6 @@ public:
     void setOutputDisconnected();
     void setInputDisconnected();
 
-    /** The names as the lists show them: a second device of one name reads
-        "Name (2)", and so on. */
-    static juce::StringArray namesAsListed (const juce::Array<juce::MidiDeviceInfo>& devices);
-
     /** Received bytes dropped because the ring was full. Any thread. */
     uint64_t getRxOverflowCount() const noexcept;
 
@@ -108,18 +109,14 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    int numOutputs = 0;     // outputs in the list now; 0 without an output side
-    int numInputs = 0;      // inputs in the list now; 0 without an input side
     const bool wantInput;
     const bool wantOutput;
     MidiDeviceLayer& layer;                                 // not owned; outlives the transport
 
-    juce::StringArray outputNames;                          // as shown: duplicates numbered
-    juce::Array<juce::MidiDeviceInfo> outputDevices;        // what each entry stands for
+    MidiDeviceList outputs;                                 // the output list's entries; empty without that side
     std::unique_ptr<MidiDeviceLayer::Output> midiOutput;    // written on the message thread under deviceLock
     juce::String openOutputIdentifier;                      // message thread; empty while none is open
-    juce::StringArray inputNames;
-    juce::Array<juce::MidiDeviceInfo> inputDevices;
+    MidiDeviceList inputs;                                  // the input list's entries; empty without that side
     juce::String openInputIdentifier;
     std::unique_ptr<MidiDeviceLayer::Input> midiInput;      // message thread only; always started while open
     std::atomic<bool> inputOpen { false };                  // midiInput != nullptr, for Rx on any thread

@@ -3,7 +3,7 @@
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "transfer/devices/MidiDeviceLayer.h"
-#include "transfer/MidiInterfaceClass.h"
+#include "transfer/MidiDeviceList.h"
 
 juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
 {
@@ -55,7 +55,7 @@ juce::String CommandLineTool::versionText()
 juce::String CommandLineTool::listOutputs (MidiDeviceLayer& layer)
 {
     const auto devices = layer.getOutputs();
-    const auto names = MidiInterfaceClass::namesAsListed (devices);
+    const auto names = MidiDeviceList::namesAsListed (devices);
     juce::String text;
 
     for (int i = 0; i < devices.size(); ++i)
