@@ -77,7 +77,9 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openOutput (const 
 
     std::unique_ptr<Output> output;
 
-   #if JUCE_LINUX && JUCE_ALSA
+    // Built with VELTRAVA_GENERIC_MIDI, every system gets what the others get:
+    // JUCE's outputs, and no watcher (addListener).
+   #if JUCE_LINUX && JUCE_ALSA && ! VELTRAVA_GENERIC_MIDI
     // A device's own port: through its raw MIDI device, which waits for room
     // where the sequencer's bridge would cut or drop a message.
     if (const auto rawDevice = AlsaRawMidiPort::rawDeviceForSequencerPort (identifier); rawDevice.isNotEmpty())
@@ -90,7 +92,7 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openOutput (const 
     }
 
     output = AlsaSequencerOutput::open (identifier);
-   #elif JUCE_WINDOWS
+   #elif JUCE_WINDOWS && ! VELTRAVA_GENERIC_MIDI
     output = WinMmMidiOutput::open (identifier, whyNot);
    #else
     if (auto device = juce::MidiOutput::openDevice (identifier))
@@ -122,7 +124,7 @@ void JuceMidiDeviceLayer::addListener (Listener* listener)
 
     listeners.push_back (listener);
 
-   #if JUCE_LINUX || JUCE_WINDOWS
+   #if (JUCE_LINUX || JUCE_WINDOWS) && ! VELTRAVA_GENERIC_MIDI
     if (watcher == nullptr)
         watcher = std::make_unique<MidiDeviceWatcher> ([this] { notifyListeners(); });
    #endif
