@@ -1,18 +1,25 @@
 // Sends an image shaped like the built-in one (495 messages: 9, 493 x 599, 9
 // bytes) through the recording transport, at the full-speed and at the normal
-// pace, inside JUCE's own blocking message loop as the application runs, and
-// prints for each pace:
-//   - the time from the start to the end the worker announces, the lower bound
-//     that the pauses impose, and their ratio;
-//   - the CPU the transfer cost: the whole process's CPU time less what the
-//     idle message loop costs over the same time (measured for 3 s first), and
-//     the worker thread's own CPU time, each as a share of one core;
-//   - the smallest real gap between two sends against the pause it had to be
-//     (the monotonic high-resolution clock, read on entry to Tx);
+// pace, inside JUCE's own blocking message loop as the application runs. After
+// each pace it runs the floor: a bare loop on a thread of its own that waits
+// out the same pauses, computed as the engine computes them, with the engine's
+// own sleep to a deadline, and sends nothing. For each run it prints:
+//   - the time from the start to the end announced on the message thread, the
+//     lower bound that the pauses impose, and their ratio;
+//   - the CPU the run cost: the whole process's CPU time less what the idle
+//     message loop costs over the same time (measured for 3 s first), and the
+//     worker thread's own CPU time, each as a share of one core;
+//   - the smallest real gap between two sends (the floor: two wakes) against
+//     the pause it had to be (the monotonic high-resolution clock, read on
+//     entry to Tx);
 //   - how often the worker slept per message.
-// Each figure is judged against its target; the exit status is 1 when one missed.
+// Then, side by side, the engine's ratio and CPU against the floor's, so that
+// one sees how far the engine is from what this machine's sleep allows. Each
+// figure is judged against its target, the engine's against the floor's too
+// (its ratio within 0.2 % of the floor's, its worker thread's CPU at most 1.2
+// times the loop thread's); the exit status is 1 when one missed.
 //
-//   upload_bench            both paces (the normal pace takes about 104 s)
+//   upload_bench            both paces (the normal pace takes about 2 x 104 s)
 //   upload_bench --fast     the full-speed pace only
 
 #include "support/MemoryImage.h"
@@ -45,103 +52,252 @@ namespace
 
     double now() { return juce::Time::getMillisecondCounterHiRes(); }
 
-    /** One transfer at one pace, started and watched from the message thread. */
-    struct Run : juce::ChangeListener
+    /** What one run measured, as a row of the table prints it. */
+    struct Figures
     {
-        Run (bool fast, double idleCpuPerMs)
-            : fullSpeed (fast),
-              idleCost (idleCpuPerMs),
-              bytes (MemoryImage::makeMessages (MemoryImage::builtInShape())),
-              image (bytes),
-              protocol (&transport, &image, &timing)
-        {
-            image.setFullSpeed (fullSpeed ? 1 : 0);
+        double elapsed = 0.0, bound = 0.0;
+        double cpu = 0.0, idle = 0.0, transferCpu = 0.0, cpuShare = 0.0, workerShare = 0.0;
+        double worstGap = 0.0, worstPause = 0.0, worstMargin = 1e9;
+        double sleepsPerMessage = 0.0;
 
+        double ratio() const { return elapsed / bound; }
+    };
+
+    /** One run at one pace, started and ended on the message thread: the times
+        and the process's CPU between the two. */
+    struct Measured
+    {
+        Measured (bool fast, double idleCpuPerMs) : fullSpeed (fast), idleCost (idleCpuPerMs)
+        {
             for (auto len : MemoryImage::builtInShape())
                 bound += UploadTiming::pauseMilliseconds ((unsigned long) len, fullSpeed);
-
-            // On the worker: its own CPU time so far, at each send.
-            transport.setOnTx ([this] (size_t) { workerCpu = threadCpuMs(); });
-            protocol.addChangeListener (this);
         }
 
-        ~Run() override { protocol.removeChangeListener (this); }
+        virtual ~Measured() = default;
 
         void start()
         {
             cpuBefore = processCpuMs();
             t0 = now();
-            protocol.Upload();
+            begin();
         }
 
-        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        bool finished() const { return t1 != 0.0; }
+
+        /** Prints this run's row and says whether it met its targets. */
+        virtual bool report() = 0;
+
+        const bool fullSpeed;
+        const double idleCost;
+        Figures figures;
+
+    protected:
+        virtual void begin() = 0;
+
+        /** Message thread: the run has ended. */
+        void end()
         {
-            if (t1 == 0.0 && ! protocol.isTransferRunning())
+            if (t1 == 0.0)
             {
                 t1 = now();
                 cpu = processCpuMs() - cpuBefore;
             }
         }
 
-        bool finished() const { return t1 != 0.0; }
-
-        bool report()
+        /** The figures from the gaps between sends (hi-res ms), the worker's CPU
+            and the sleeps it took. */
+        void measure (const std::vector<double>& sendTimes, const std::vector<size_t>& lengths,
+                      double workerCpuMs, int sleeps)
         {
-            const double elapsed = t1 - t0;
+            auto& f = figures;
+            f.elapsed = t1 - t0;
+            f.bound = bound;
+            f.cpu = cpu;
+            f.idle = idleCost * f.elapsed;
+            f.transferCpu = std::max (0.0, cpu - f.idle);
+            f.cpuShare = 100.0 * f.transferCpu / f.elapsed;
+            f.workerShare = 100.0 * workerCpuMs / f.elapsed;
+            f.sleepsPerMessage = sleeps / (double) sendTimes.size();
+
+            // The smallest margin of a real gap over its pause, and that gap.
+            for (size_t i = 0; i + 1 < sendTimes.size(); ++i)
+            {
+                const double pause = UploadTiming::pauseMilliseconds ((unsigned long) lengths[i], fullSpeed);
+                const double gap = sendTimes[i + 1] - sendTimes[i];
+
+                if (gap - pause < f.worstMargin)
+                {
+                    f.worstMargin = gap - pause;
+                    f.worstGap = gap;
+                    f.worstPause = pause;
+                }
+            }
+        }
+
+        void printRow (const char* run, const char* ratioTarget, const char* cpuTarget, const char* verdict) const
+        {
+            const auto& f = figures;
+            std::printf ("%-10s | %-6s | %9.1f ms | %8.0f ms | %.4f %-10s | %6.1f - %5.1f = %5.1f ms: %.3f %% %-9s | %.3f %% | %11.3f >= %3.0f ms | %10.2f | %s\n",
+                         fullSpeed ? "full speed" : "normal", run,
+                         f.elapsed, f.bound, f.ratio(), ratioTarget,
+                         f.cpu, f.idle, f.transferCpu, f.cpuShare, cpuTarget, f.workerShare,
+                         f.worstGap, f.worstPause, f.sleepsPerMessage, verdict);
+            std::fflush (stdout);
+        }
+
+        double bound = 0.0, t0 = 0.0, t1 = 0.0, cpuBefore = 0.0, cpu = 0.0;
+    };
+
+    /** The engine: one transfer through the recording transport. */
+    struct EngineRun : Measured, juce::ChangeListener
+    {
+        EngineRun (bool fast, double idleCpuPerMs)
+            : Measured (fast, idleCpuPerMs),
+              bytes (MemoryImage::makeMessages (MemoryImage::builtInShape())),
+              image (bytes),
+              protocol (&transport, &image, &timing)
+        {
+            image.setFullSpeed (fullSpeed ? 1 : 0);
+
+            // On the worker: its own CPU time so far, at each send.
+            transport.setOnTx ([this] (size_t) { workerCpu = threadCpuMs(); });
+            protocol.addChangeListener (this);
+        }
+
+        ~EngineRun() override { protocol.removeChangeListener (this); }
+
+        void begin() override { protocol.Upload(); }
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            if (! protocol.isTransferRunning())
+                end();
+        }
+
+        bool report() override
+        {
             const bool whole = transport.concatenated() == bytes
                             && protocol.getProgressText() == "Update completed";
 
-            // The smallest margin of a real gap over its pause, and that gap.
-            const auto recs = transport.getRecords();
-            double worstMargin = 1e9, worstGap = 0.0, worstPause = 0.0;
+            std::vector<double> sendTimes;
+            std::vector<size_t> lengths;
 
-            for (size_t i = 0; i + 1 < recs.size(); ++i)
+            for (const auto& r : transport.getRecords())
             {
-                const double pause = UploadTiming::pauseMilliseconds ((unsigned long) recs[i].bytes.size(), fullSpeed);
-                const double gap = recs[i + 1].hiResMs - recs[i].hiResMs;
-
-                if (gap - pause < worstMargin)
-                {
-                    worstMargin = gap - pause;
-                    worstGap = gap;
-                    worstPause = pause;
-                }
+                sendTimes.push_back (r.hiResMs);
+                lengths.push_back (r.bytes.size());
             }
 
-            const double ratio = elapsed / bound;
-            const double transferCpu = std::max (0.0, cpu - idleCost * elapsed);
-            const double cpuShare = 100.0 * transferCpu / elapsed;
-            const double workerShare = 100.0 * workerCpu.load() / elapsed;
-            const double ratioTarget = fullSpeed ? 1.01 : 1.002;
-            const bool ok = whole && ratio <= ratioTarget && cpuShare <= 0.2 && worstMargin >= 0.0;
+            measure (sendTimes, lengths, workerCpu.load(), timing.sleeps.load());
 
-            std::printf ("%-10s | %9.1f ms | %8.0f ms | %.4f (<= %.3f) | %6.1f - %5.1f = %5.1f ms: %.3f %% (<= 0.2 %%) | %.3f %% | %8.3f >= %3.0f ms | %4.2f | %s\n",
-                         fullSpeed ? "full speed" : "normal",
-                         elapsed, bound, ratio, ratioTarget,
-                         cpu, idleCost * elapsed, transferCpu, cpuShare, workerShare,
-                         worstGap, worstPause, timing.sleeps.load() / (double) recs.size(),
-                         ! whole ? "TRANSFER INCOMPLETE" : ok ? "ok" : "MISSED");
-            std::fflush (stdout);
+            const auto& f = figures;
+            const double ratioTarget = fullSpeed ? 1.01 : 1.002;
+            const bool ok = whole && f.ratio() <= ratioTarget && f.cpuShare <= 0.2 && f.worstMargin >= 0.0;
+
+            printRow ("engine", fullSpeed ? "(<= 1.01)" : "(<= 1.002)", "(<= 0.2)",
+                      ! whole ? "TRANSFER INCOMPLETE" : ok ? "ok" : "MISSED");
             return ok;
         }
 
-        const bool fullSpeed;
-        const double idleCost;
         std::vector<uint8_t> bytes;
         MemoryImage image;
         RecordingTransport transport;
         ProbeTiming timing;                 // the engine's own pauses; sleeps counted
         BasicSysexProtocolClass protocol;   // declared last: stopped and deleted first
         std::atomic<double> workerCpu { 0.0 };
-        double bound = 0.0, t0 = 0.0, t1 = 0.0, cpuBefore = 0.0, cpu = 0.0;
     };
 
-    /** Measures the idle loop, then runs the paces one after the other, then
-        ends the loop. */
+    /** The floor: the engine's pauses, each from the start of its message to
+        its deadline, waited out as the engine's worker waits (its timer slack,
+        its sleep to a deadline) on a thread of its own; nothing is sent. */
+    struct BareRun : Measured, juce::Thread
+    {
+        BareRun (bool fast, double idleCpuPerMs)
+            : Measured (fast, idleCpuPerMs),
+              juce::Thread ("Bare pause loop"),
+              lengths (MemoryImage::builtInShape()),
+              sendTimes (lengths.size(), 0.0)
+        {
+        }
+
+        ~BareRun() override { stopThread (2000); }
+
+        void begin() override { startThread(); }
+
+        void run() override
+        {
+            UploadTiming::prepareWorkerThread();     // as the engine's worker does
+
+            auto& timing = UploadTiming::standard();
+            UploadTiming::Wake wake;
+
+            for (size_t i = 0; i < lengths.size() && ! threadShouldExit(); ++i)
+            {
+                const auto deadline = timing.now() + timing.pauseAfter ((unsigned long) lengths[i], fullSpeed);
+                sendTimes[i] = now();
+                workerCpu = threadCpuMs();
+
+                while (timing.now() < deadline)
+                {
+                    ++sleeps;
+                    timing.sleepUntil (deadline, wake);
+                }
+            }
+
+            // Ended on the message thread, as the engine's end is.
+            juce::MessageManager::callAsync ([this] { end(); });
+        }
+
+        bool report() override
+        {
+            measure (sendTimes, lengths, workerCpu.load(), sleeps.load());
+            printRow ("floor", "", "", "");
+            return true;
+        }
+
+        const std::vector<size_t> lengths;
+        std::vector<double> sendTimes;      // written by the loop's thread before it ends
+        std::atomic<double> workerCpu { 0.0 };
+        std::atomic<int> sleeps { 0 };
+    };
+
+    /** The engine's figures against the floor's, for one pace. The CPU judged
+        is the worker thread's own against the loop thread's: the process's,
+        less an idle cost measured once, moves with the machine's load by more
+        than the whole of either. */
+    bool compare (const Figures& engine, const Figures& floor, bool fullSpeed)
+    {
+        const double ratioExcess = 100.0 * (engine.ratio() / floor.ratio() - 1.0);
+        const double workerFactor = floor.workerShare > 0.0 ? engine.workerShare / floor.workerShare : 1e9;
+        const bool ok = ratioExcess <= 0.2 && workerFactor <= 1.2;
+
+        char processFactor[32] = "n/a";
+
+        if (floor.transferCpu > 0.0)
+            std::snprintf (processFactor, sizeof (processFactor), "%.2f x", engine.transferCpu / floor.transferCpu);
+
+        std::printf ("%-10s | engine / floor: ratio %.4f / %.4f = %+.3f %% (<= +0.2 %%) | worker %.3f / %.3f %% = %.2f x (<= 1.2) | transfer %.1f / %.1f ms = %s | %s\n",
+                     fullSpeed ? "full speed" : "normal",
+                     engine.ratio(), floor.ratio(), ratioExcess,
+                     engine.workerShare, floor.workerShare, workerFactor,
+                     engine.transferCpu, floor.transferCpu, processFactor,
+                     ok ? "ok" : "MISSED");
+        std::fflush (stdout);
+        return ok;
+    }
+
+    /** Measures the idle loop, then runs each pace, the engine and then the
+        floor, one after the other, then ends the loop. */
     struct Driver : juce::Timer
     {
-        explicit Driver (std::vector<bool> paces) : todo (std::move (paces))
+        explicit Driver (std::vector<bool> paces)
         {
+            for (const bool fast : paces)
+            {
+                todo.push_back ({ fast, false });
+                todo.push_back ({ fast, true });
+            }
+
             // The idle loop is measured with this timer ticking as it does
             // during the runs, so that its own cost is not charged to them.
             idleStart = now();
@@ -152,7 +308,14 @@ namespace
         void next()
         {
             if (current != nullptr)
+            {
                 ok = current->report() && ok;
+
+                if (dynamic_cast<BareRun*> (current.get()) != nullptr)
+                    ok = compare (engineFigures, current->figures, current->fullSpeed) && ok;
+                else
+                    engineFigures = current->figures;
+            }
 
             current.reset();
 
@@ -163,8 +326,14 @@ namespace
                 return;
             }
 
-            current = std::make_unique<Run> (todo.front(), idleCpuPerMs);
+            const auto [fast, bare] = todo.front();
             todo.erase (todo.begin());
+
+            if (bare)
+                current = std::make_unique<BareRun> (fast, idleCpuPerMs);
+            else
+                current = std::make_unique<EngineRun> (fast, idleCpuPerMs);
+
             current->start();
         }
 
@@ -177,7 +346,9 @@ namespace
 
                 idleCpuPerMs = (processCpuMs() - idleCpuStart) / (now() - idleStart);
                 std::printf ("idle message loop: %.3f ms of CPU per second\n", idleCpuPerMs * 1000.0);
-                std::printf ("pace       |  measured    | lower bound | ratio            | cpu: process - idle = transfer           | worker  | smallest gap >= pause | sleeps/msg |\n");
+                std::printf ("%-10s | %-6s | %-12s | %-11s | %-17s | %-44s | %-7s | %-21s | %-10s |\n",
+                             "pace", "run", "measured", "lower bound", "ratio", "cpu: process - idle = transfer",
+                             "worker", "smallest gap >= pause", "sleeps/msg");
                 next();
             }
             else if (current != nullptr && current->finished())
@@ -186,9 +357,10 @@ namespace
             }
         }
 
-        static constexpr int tick = 100;   // ms; the end of a run is taken by its listener
-        std::vector<bool> todo;
-        std::unique_ptr<Run> current;
+        static constexpr int tick = 100;   // ms; the end of a run is taken on the message thread
+        std::vector<std::pair<bool, bool>> todo;     // (full speed, floor)
+        std::unique_ptr<Measured> current;
+        Figures engineFigures;
         double idleStart = 0.0, idleCpuStart = 0.0, idleCpuPerMs = -1.0;
         bool ok = true;
     };

@@ -1,8 +1,8 @@
-# libFuzzer targets, in a build of their own (clang only):
+# libFuzzer targets, in a build of their own (clang only), the "fuzz" preset
+# of CMakePresets.json:
 #
-#   CC=clang CXX=clang++ cmake -S . -B build/fuzz -DVELTRAVA_FUZZ=ON \
-#         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRAVA_BUILD_TESTS=OFF
-#   cmake --build build/fuzz --target fuzzers
+#   cmake --preset fuzz
+#   cmake --build --preset fuzz          # the fuzzers target
 #   tests/fuzz/run.sh build/fuzz 60
 #
 # Everything, JUCE included, is built with the fuzzer's coverage and the
@@ -13,7 +13,7 @@ option(VELTRAVA_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 if(VELTRAVA_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-        message(FATAL_ERROR "VELTRAVA_FUZZ needs clang: configure with CC=clang CXX=clang++ in a build folder of its own")
+        message(FATAL_ERROR "VELTRAVA_FUZZ needs clang, in a build folder of its own: cmake --preset fuzz")
     endif()
 
     if(NOT VELTRAVA_SANITIZER STREQUAL "")

@@ -5,9 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRAVA_SANITIZER= -DVELTRAVA_FUZZ=OFF \
-    -DVELTRAVA_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target Veltrava -j"$(nproc)"
+# The test command's Release build, configured with the same preset (so that
+# neither changes the other's options); only the program is built.
+cmake --preset release >/dev/null
+cmake --build --preset release --target Veltrava -j"$(nproc)"
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "No display found: starting the updater under Xvfb (a virtual display)."

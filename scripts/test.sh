@@ -6,15 +6,19 @@
 #   2. the Release build: unit, GUI and program tests, and the end-to-end
 #      system tests (when tests/system exists), the Windows program's under
 #      Wine in the VM among them;
-#   3. the same unit, GUI and program tests built with the thread sanitizer;
-#   4. unit, GUI and program tests built with the address and undefined-
+#   3. the unit, GUI and program tests built with the generic MIDI layer, the
+#      one a macOS build has (JUCE's own outputs, no device watcher);
+#   4. the same unit, GUI and program tests built with the thread sanitizer;
+#   5. unit, GUI and program tests built with the address and undefined-
 #      behaviour sanitizers, in Debug, so that JUCE's leak detector and
 #      assertions are on as well;
-#   5. a short run of each fuzz target (VELTRAVA_FUZZ_SECONDS each, default 60).
-# GUI tests need a display, so ctest runs under Xvfb. Every configure states
-# the options it needs, as CMake keeps options in its cache (the run command
-# configures build/release without tests), and every ctest run fails when it
-# finds no test.
+#   6. a short run of each fuzz target (VELTRAVA_FUZZ_SECONDS each, default 60).
+# Each build is a preset of CMakePresets.json (release, generic, tsan, asan,
+# fuzz, windows), with a build folder of its own, which states every option it
+# needs: CMake keeps options in its cache, and the run command configures the
+# release build with the same preset, so neither changes the other's. The test
+# presets set the sanitizers' options and fail when they find no test. GUI
+# tests need a display, so ctest runs under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,38 +34,36 @@ stage_start=$SECONDS
 stage_done() { echo "== $1 took $((SECONDS - stage_start)) s"; stage_start=$SECONDS; }
 
 echo "== Windows build (MinGW-w64), tests under Wine"
-# The preset states every option itself.
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
-"${xvfb[@]}" ctest --preset windows
+"${xvfb[@]}" ctest --preset windows --no-tests=error
 # The tests' Wine server lingers for a few seconds after its last program.
 WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k 2>/dev/null || true
 stage_done "Windows build and tests"
 
 echo "== Release build"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRAVA_SANITIZER= -DVELTRAVA_FUZZ=OFF \
-    -DVELTRAVA_BUILD_TESTS=ON -DVELTRAVA_BUILD_BENCH=ON -DVELTRAVA_SYSTEM_TESTS=ON \
-    -DVELTRAVA_WINDOWS_PROGRAM="$PWD/build/windows/Veltrava.exe"
-cmake --build build/release -j"$jobs"
-(cd build/release && "${xvfb[@]}" ctest --no-tests=error --output-on-failure)
+# The system tests take the Windows program from the build above.
+cmake --preset release
+cmake --build --preset release -j"$jobs"
+"${xvfb[@]}" ctest --preset release --no-tests=error
 stage_done "Release build and tests"
 
+echo "== Generic MIDI layer build (as on macOS)"
+cmake --preset generic
+cmake --build --preset generic -j"$jobs"
+"${xvfb[@]}" ctest --preset generic --no-tests=error
+stage_done "Generic MIDI layer build and tests"
+
 echo "== Thread sanitizer build"
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRAVA_SANITIZER=thread -DVELTRAVA_FUZZ=OFF \
-    -DVELTRAVA_BUILD_TESTS=ON -DVELTRAVA_BUILD_BENCH=OFF -DVELTRAVA_SYSTEM_TESTS=OFF
-cmake --build build/tsan -j"$jobs"
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-(cd build/tsan && "${xvfb[@]}" ctest --no-tests=error --output-on-failure)
+cmake --preset tsan
+cmake --build --preset tsan -j"$jobs"
+"${xvfb[@]}" ctest --preset tsan --no-tests=error
 stage_done "Thread sanitizer build and tests"
 
 echo "== Address and undefined-behaviour sanitizer build (Debug)"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVELTRAVA_SANITIZER=address -DVELTRAVA_FUZZ=OFF \
-    -DVELTRAVA_BUILD_TESTS=ON -DVELTRAVA_BUILD_BENCH=OFF -DVELTRAVA_SYSTEM_TESTS=OFF
-cmake --build build/asan -j"$jobs"
-(cd build/asan \
-    && ASAN_OPTIONS="detect_leaks=1 check_initialization_order=1 strict_init_order=1 detect_stack_use_after_return=1" \
-       UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
-       "${xvfb[@]}" ctest --no-tests=error --output-on-failure)
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+"${xvfb[@]}" ctest --preset asan --no-tests=error
 
 # JUCE's own checks print and carry on: its leak detector when the process
 # ends, an assertion where it fails. Any of them fails the run, except the one
@@ -82,8 +84,7 @@ fi
 stage_done "Address sanitizer build and tests"
 
 echo "== Fuzzing (libFuzzer)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRAVA_FUZZ=ON \
-    -DVELTRAVA_SANITIZER= -DVELTRAVA_BUILD_TESTS=OFF -DVELTRAVA_BUILD_BENCH=OFF -DVELTRAVA_SYSTEM_TESTS=OFF
-cmake --build build/fuzz -j"$jobs" --target fuzzers
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$jobs"
 tests/fuzz/run.sh build/fuzz "${VELTRAVA_FUZZ_SECONDS:-60}"
 stage_done "Fuzzing"
