@@ -1,5 +1,5 @@
 // Sends an image shaped like the built-in one (495 messages: 9, 493 x 599, 9
-// bytes) through the recording transport, at the full-speed and at the normal
+// bytes) through a transport that only stamps each send, at the full-speed and at the normal
 // pace, inside JUCE's own blocking message loop as the application runs. After
 // each pace it runs the floor: a bare loop on a thread of its own that waits
 // out the same pauses, computed as the engine computes them, with the engine's
@@ -24,7 +24,6 @@
 
 #include "support/MemoryImage.h"
 #include "support/ProbeTiming.h"
-#include "support/RecordingTransport.h"
 #include "transfer/BasicSysexProtocolClass.h"
 
 #include <sys/resource.h>
@@ -148,19 +147,67 @@ namespace
         double bound = 0.0, t0 = 0.0, t1 = 0.0, cpuBefore = 0.0, cpu = 0.0;
     };
 
-    /** The engine: one transfer through the recording transport. */
+    /** A transport that costs the sender next to nothing, so that the worker's
+        CPU is the engine's own: each Tx stamps the time, notes where the message
+        lies in the image and reads the worker's CPU, into room reserved before
+        the start (the recording transport would copy every message). Written
+        on the worker, read on the message thread once the transfer has ended. */
+    class StampingTransport : public InterfaceBaseClass
+    {
+    public:
+        explicit StampingTransport (size_t messages)
+        {
+            sends.reserve (messages);
+        }
+
+        struct Send { double hiResMs; const void* data; unsigned long length; };
+
+        int Tx (const void* data, unsigned long length) override
+        {
+            if (sends.size() < sends.capacity())
+                sends.push_back ({ now(), data, length });
+
+            workerCpu = threadCpuMs();
+            return txSent;
+        }
+
+        /** Each message once, in order, from the image's first byte to its last. */
+        bool sentWhole (const uint8_t* image, uint64_t size) const
+        {
+            const auto* expected = image;
+
+            for (const auto& s : sends)
+            {
+                if (s.data != expected)
+                    return false;
+
+                expected += s.length;
+            }
+
+            return expected == image + size;
+        }
+
+        unsigned long Rx (void*, unsigned long) override   { return 0; }
+        bool IsConnected() override                         { return true; }
+        int getHeight() override                            { return 0; }
+        void setOutputDevice (int) override                 {}
+        void setInputDevice (int) override                  {}
+
+        std::vector<Send> sends;
+        std::atomic<double> workerCpu { 0.0 };
+    };
+
+    /** The engine: one transfer through a transport that only stamps the sends. */
     struct EngineRun : Measured, juce::ChangeListener
     {
         EngineRun (bool fast, double idleCpuPerMs)
             : Measured (fast, idleCpuPerMs),
               bytes (MemoryImage::makeMessages (MemoryImage::builtInShape())),
               image (bytes),
+              transport (MemoryImage::builtInShape().size()),
               protocol (&transport, &image, &timing)
         {
             image.setFullSpeed (fullSpeed ? 1 : 0);
-
-            // On the worker: its own CPU time so far, at each send.
-            transport.setOnTx ([this] (size_t) { workerCpu = threadCpuMs(); });
             protocol.addChangeListener (this);
         }
 
@@ -176,19 +223,19 @@ namespace
 
         bool report() override
         {
-            const bool whole = transport.concatenated() == bytes
+            const bool whole = transport.sentWhole (image.getCodePtr(), image.getSize())
                             && protocol.getProgressText() == "Update completed";
 
             std::vector<double> sendTimes;
             std::vector<size_t> lengths;
 
-            for (const auto& r : transport.getRecords())
+            for (const auto& send : transport.sends)
             {
-                sendTimes.push_back (r.hiResMs);
-                lengths.push_back (r.bytes.size());
+                sendTimes.push_back (send.hiResMs);
+                lengths.push_back (send.length);
             }
 
-            measure (sendTimes, lengths, workerCpu.load(), timing.sleeps.load());
+            measure (sendTimes, lengths, transport.workerCpu.load(), timing.sleeps.load());
 
             const auto& f = figures;
             const double ratioTarget = fullSpeed ? 1.01 : 1.002;
@@ -201,10 +248,9 @@ namespace
 
         std::vector<uint8_t> bytes;
         MemoryImage image;
-        RecordingTransport transport;
+        StampingTransport transport;
         ProbeTiming timing;                 // the engine's own pauses; sleeps counted
         BasicSysexProtocolClass protocol;   // declared last: stopped and deleted first
-        std::atomic<double> workerCpu { 0.0 };
     };
 
     /** The floor: the engine's pauses, each from the start of its message to
