@@ -4,7 +4,8 @@
 # Input kinds (-v kind=...):
 #   od        `od -An -v -tx1 IMAGE`; prints the image's messages, one a line,
 #             in upper-case hex (the expected messages)
-#   amidi     `amidi -d -T monotonic` output: "SECONDS.NANOSECONDS) HEX" lines;
+#   amidi     `amidi -d -T monotonic` output, which rawmidi_recorder and the
+#             emulated pedal write too: "SECONDS.NANOSECONDS) HEX" lines;
 #             each message takes the time stamp of the line holding its F0
 #   aseqdump  `aseqdump` output: one "System exclusive" event a line; a
 #             message must arrive whole, as one event

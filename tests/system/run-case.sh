@@ -3,12 +3,13 @@
 # updater, the images and the guest scripts in a shared work folder, answers
 # the guest's OCR requests while it runs, then checks what the recorders got.
 #
-#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PROGRAM2 PEDAL [SEQUENCER_BENCH]
+#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PROGRAM2 PEDAL RECORDER [SEQUENCER_BENCH]
 #
 # PROGRAM2 is the updater with a hook that picks "(Disconnected)" on SIGUSR1
 # (PickHook.cpp), or for the wine-* cases the Windows program (Veltrava.exe),
 # which they run under Wine next to PROGRAM. PEDAL is the emulated pedal
-# (PedalEmulator.c), for the pedal-* cases.
+# (PedalEmulator.c), for the pedal-* cases; RECORDER records VirMIDI's raw
+# side with the kernel's time stamps (RawMidiRecorder.c).
 #
 # The cases are listed in CMakeLists.txt.
 set -uo pipefail
@@ -20,7 +21,8 @@ program="$4"
 builtin_image="$5"
 program2="$6"
 pedal="$7"
-sequencer_bench="${8:-}"
+recorder="$8"
+sequencer_bench="${9:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 case_start=$(date +%s.%N)
 tol=2          # ms: the millisecond counter's truncation and the time stamps
@@ -35,6 +37,7 @@ done
 [ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
 [ -f "$program2" ] || { echo "FAIL: no program at $program2"; exit 1; }
 [ -x "$pedal" ] || { echo "FAIL: no emulated pedal at $pedal"; exit 1; }
+[ -x "$recorder" ] || { echo "FAIL: no recorder at $recorder"; exit 1; }
 
 [ -n "$work" ] && [ "$work" != / ] || exit 2
 rm -rf "$work"
@@ -47,6 +50,7 @@ case "$case_name" in
 esac
 cp "$builtin_image" "$work/in/builtin.syx"
 cp "$pedal" "$work/in/pedal_emulator"
+cp "$recorder" "$work/in/rawmidi_recorder"
 [ -z "$sequencer_bench" ] || cp "$sequencer_bench" "$work/in/sequencer_bench"
 
 #------------------------------------------------------------------------------
@@ -252,19 +256,19 @@ out="$work/out"
 case "$case_name" in
     autoupdate-builtin)
         check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 "$work/builtin.hex"
-        check_recording amidi amidi "$out/amidi.log" 01 02 "$work/builtin.hex" -v pace=full
+        check_recording rawmidi amidi "$out/rawmidi.log" 01 02 "$work/builtin.hex" -v pace=full
         [ "$(fact program_status)" = 0 ] || fail "the program's exit status is '$(fact program_status)', not 0"
-        check_exit_after amidi
+        check_exit_after rawmidi
         ;;
     file-output2)
-        check_recording amidi amidi "$out/amidi.log" 01 02 "$work/pattern.hex" -v pace=normal
+        check_recording rawmidi amidi "$out/rawmidi.log" 01 02 "$work/pattern.hex" -v pace=normal
         check_recording "aseqdump(output 1)" aseqdump "$out/aseqdump.log" 01 02 -
         [ "$(fact program_status)" = 0 ] || fail "the program's exit status is '$(fact program_status)', not 0"
-        check_exit_after amidi
+        check_exit_after rawmidi
         ;;
     damaged-file)
         check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 -
-        check_recording amidi amidi "$out/amidi.log" 01 02 -
+        check_recording rawmidi amidi "$out/rawmidi.log" 01 02 -
         echo "status line (OCR): $(fact status_line)"
         fact status_line | grep -qi 'damaged' || fail "the status line does not say that the image is damaged"
         [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
@@ -299,7 +303,7 @@ case "$case_name" in
         ;;
     disconnected-pick)
         check_recording aseqdump aseqdump "$out/aseqdump.log" 01 02 "$work/builtin.hex" -v prefix=1
-        check_recording amidi amidi "$out/amidi.log" 01 02 "$work/builtin.hex" -v prefix=1
+        check_recording rawmidi amidi "$out/rawmidi.log" 01 02 "$work/builtin.hex" -v prefix=1
         received=$(result aseqdump messages)
         echo "picked \"(Disconnected)\" when $(fact picked_after_messages) messages had arrived, by $(fact pick); $received arrived in all"
         echo "$(fact hook_said)"
@@ -308,15 +312,16 @@ case "$case_name" in
         [ "$(fact program_status)" = 1 ] || fail "the program's exit status after the close is '$(fact program_status)', not 1 (an unattended transfer failed)"
         ;;
     amidi-anchor)
-        # Judged with the recorder's tolerance (its time stamps are taken when
-        # it reads, under emulation); the same gaps with no tolerance are
-        # counted and printed as well.
+        # Judged on the kernel's time stamps, taken as each message reached
+        # VirMIDI's raw side (while the sender delivered it), so that the
+        # recorder's own scheduling cannot move them; with the usual
+        # tolerance, and the same gaps with none counted and printed as well.
         for round in 1 2 3; do
             at=$(( round * 2 - 1 ))
-            check_recording "program($round)" amidi "$out/amidi.log" "0$at" "0$((at + 1))" "$work/builtin.hex" -v pace=full
+            check_recording "program($round)" amidi "$out/rawmidi.log" "0$at" "0$((at + 1))" "$work/builtin.hex" -v pace=full
             awk -f "$here/recording.awk" -v kind=amidi -v label="program($round),exact" -v from="0$at" -v to="0$((at + 1))" \
-                -v expect="$work/builtin.hex" -v pace=full -v tol=0 "$out/amidi.log" | grep 'gaps under' || true
-            check_recording "anchor($round)" amidi "$out/amidi.log" "0$((at + 1))" "0$((at + 2))" "$work/builtin.hex" -v pace=full
+                -v expect="$work/builtin.hex" -v pace=full -v tol=0 "$out/rawmidi.log" | grep 'gaps under' || true
+            check_recording "anchor($round)" amidi "$out/rawmidi.log" "0$((at + 1))" "0$((at + 2))" "$work/builtin.hex" -v pace=full
             prog_ratio=$(result "program($round)" ratio)
             anchor_ratio=$(result "anchor($round)" ratio)
             echo "round $round: first-to-last ratio: program $prog_ratio, amidi -s -i 15 $anchor_ratio"
@@ -334,10 +339,10 @@ case "$case_name" in
             || echo "outputs as Wine lists them: $(awk '$1 == "FACT" && $2 == "wine_output" { $1 = $2 = ""; sub(/^ +/, ""); printf "%s%s", sep, $0; sep = "; " }' "$work/out/guest.log")"
         echo "Wine: prefix and program in place in $(fact wine_setup_cs) cs; the session ended $(fact wine_stopped_cs) cs after wineserver -k"
         # The first run: output 1, which is aseqdump's own port under Wine;
-        # nothing passes Midi Through, so amidi sees nothing. The measured
-        # run: output 2, Midi Through, as the Linux program's output 1.
+        # nothing passes Midi Through, so the raw side sees nothing. The
+        # measured run: output 2, Midi Through, as the Linux program's output 1.
         check_recording "Windows(output 1)" aseqdump "$out/aseqdump.log" 01 02 "$expect"
-        check_recording "Windows(output 1),amidi" amidi "$out/amidi.log" 01 02 -
+        check_recording "Windows(output 1),rawmidi" amidi "$out/rawmidi.log" 01 02 -
         awk -v s="$(fact windows_first_start)" -v m="$(fact windows_first_message)" -v w="$(fact windows_first_window)" \
             -v e="$(fact windows_first_exit)" -v st="$(fact windows_first_status)" 'BEGIN {
             printf "Windows program, first run (Wine cold), after its start: first message %s s, main window seen %s (both polled, to 0.1 s and more), end %.2f s; Wine exit status %s (not judged)\n",
@@ -346,9 +351,9 @@ case "$case_name" in
         [ "$case_name" = wine-file ] || [ -n "$(fact windows_first_window)" ] \
             || fail "the Windows program's main window was not seen while it ran"
         check_recording "Windows(aseqdump)" aseqdump "$out/aseqdump.log" 02 03 "$expect"
-        check_recording Windows amidi "$out/amidi.log" 02 03 "$expect" -v pace=$pace
+        check_recording Windows amidi "$out/rawmidi.log" 02 03 "$expect" -v pace=$pace
         awk -f "$here/recording.awk" -v kind=amidi -v label="Windows,exact" -v from=02 -v to=03 \
-            -v expect="$expect" -v pace=$pace -v tol=0 "$out/amidi.log" | grep 'gaps under' || true
+            -v expect="$expect" -v pace=$pace -v tol=0 "$out/rawmidi.log" | grep 'gaps under' || true
         # It ends after the last message, within a bound (its process: the
         # exit status is Wine's).
         awk -v s="$(fact windows_start)" -v e="$(fact windows_exit)" -v f="$(result Windows first_at)" \
@@ -361,7 +366,7 @@ case "$case_name" in
         # (autoupdate-builtin and file-output2 judge it).
         for tol_ms in "$tol" 0; do
             awk -f "$here/recording.awk" -v kind=amidi -v label="Linux$([ "$tol_ms" = 0 ] && echo ,exact)" -v from=03 -v to=04 \
-                -v expect="$expect" -v pace=$pace -v tol="$tol_ms" "$out/amidi.log" > "$work/linux-$tol_ms.txt"
+                -v expect="$expect" -v pace=$pace -v tol="$tol_ms" "$out/rawmidi.log" > "$work/linux-$tol_ms.txt"
             if [ "$tol_ms" = 0 ]; then grep 'gaps under' "$work/linux-$tol_ms.txt"; else grep -v '^RESULT' "$work/linux-$tol_ms.txt"; fi
         done
         echo "Linux program: first message $(awk -v s="$(fact linux_start)" '/^RESULT/ { for (i = 1; i <= NF; i++) if ($i ~ /^first_at=/) { split($i, kv, "="); printf "%.2f", kv[2] - s } }' "$work/linux-$tol.txt") s after the start; exit status $(fact linux_status)"

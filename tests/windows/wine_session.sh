@@ -4,8 +4,9 @@
 #
 #   wine_session.sh [--fresh] PREFIX COMMAND [ARGS...]
 #
-# The prefix is made when it is missing (the time that takes is printed);
-# --fresh makes a new one and removes it afterwards (about 700 MB). COMMAND
+# The prefix is made unless this script has made it before (the time that
+# takes is printed); --fresh makes a new one and removes it afterwards (about
+# 700 MB). COMMAND
 # gets WINEPREFIX and Wine's quiet settings: no debug output, no Mono or Gecko
 # installers, and no winemenubuilder, which would copy the Start-menu entries
 # and file types that a Windows installer makes into this machine's own menus.
@@ -23,36 +24,69 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 
-end_session() {
-    # -k ends the programs and the server; -w returns once the server is gone.
+# stop_server: ends the prefix's wineserver and every program of the prefix,
+# and waits until the server is gone (-k alone may return while it still goes
+# down; -w returns once it has).
+stop_server() {
     wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
+    timeout 60 wineserver -w 2>/dev/null
+}
+
+end_session() {
+    stop_server
     [ $fresh = 1 ] && rm -rf "$WINEPREFIX"
 }
 trap end_session EXIT
 trap "exit 143" TERM INT HUP
 
-if [ $fresh = 1 ]; then
-    wineserver -k 2>/dev/null
-    rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
-fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    start=$SECONDS
-    # The registry reaches system.reg when the wineserver saves it: at the
-    # latest when the session ends.
-    /usr/bin/wine wineboot -i > /dev/null 2>&1
-    if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
-        echo "FAIL: wineboot made no prefix in $WINEPREFIX"
-        exit 1
-    fi
-    echo "Wine prefix made in $((SECONDS - start)) s: $WINEPREFIX"
-fi
+# setup_step WHAT FUNCTION: runs a step of the setup until it succeeds, at
+# most three times, each time on a prefix whose server has ended beforehand;
+# a failed attempt's status and Wine's last words are printed.
+setup_step() {
+    local what="$1" step="$2" try status log
+    log="$(mktemp)"
+    for try in 1 2 3; do
+        "$step" > "$log" 2>&1 && { rm -f "$log"; return 0; }
+        status=$?
+        echo "$what: attempt $try failed (status $status); Wine said:"
+        tail -n 5 "$log" | sed 's/^/    /'
+        stop_server
+    done
+    rm -f "$log"
+    return 1
+}
+
+# make_prefix: makes the prefix anew, with no server of it running. A prefix
+# is made once wineboot has ended well: Wine makes drive_c/windows/system32
+# at once and writes the prefix's .update-timestamp before it installs
+# anything, so a wineboot cut short leaves a prefix that looks made, that a
+# later wineboot takes as up to date, and where every program fails at once
+# ("could not load kernel32.dll"). Hence a new prefix on each attempt, and a
+# mark of our own once one is made.
+# shellcheck disable=SC2317  # run through setup_step
+make_prefix() {
+    stop_server
+    rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX" || return 1
+    /usr/bin/wine wineboot -i && [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]
+}
 
 # Xvfb has no window manager. Wine would wait for one for 2 s whenever it
 # hides a window it leaves to the manager, so that closing the updater (its
 # window and the four edges of its shadow) took 10 s: Wine manages its
 # windows itself instead. This also starts the wineserver for COMMAND.
-/usr/bin/wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1 \
+# shellcheck disable=SC2317  # run through setup_step
+set_unmanaged() {
+    /usr/bin/wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+}
+
+if [ $fresh = 1 ] || [ ! -f "$WINEPREFIX/.wine-session-made" ]; then
+    start=$SECONDS
+    setup_step "making the Wine prefix" make_prefix \
+        || { echo "FAIL: wineboot made no prefix in $WINEPREFIX"; exit 1; }
+    touch "$WINEPREFIX/.wine-session-made"
+    echo "Wine prefix made in $((SECONDS - start)) s: $WINEPREFIX"
+fi
+setup_step "setting up Wine's X11 driver" set_unmanaged \
     || { echo "FAIL: could not set up Wine's X11 driver"; exit 1; }
 
 "$@"

@@ -31,7 +31,7 @@ case_autoupdate_builtin() {
 }
 
 # --autoupdate --outputid 2 --file: the test's image at the normal pace to
-# output 2, VirMIDI 0-0, whose raw side amidi records.
+# output 2, VirMIDI 0-0, whose raw side rawmidi_recorder records.
 case_file_output2() {
     start_recorders
     record_outputs

@@ -59,19 +59,19 @@ wait_x() {
 
 #------------------------------------------------------------------------------
 # Recorders: aseqdump on Midi Through's output (each event whole, in hex) and
-# amidi reading hw:0,0 with the kernel's monotonic time stamps.
-# A recorder is ready once it has the port open: aseqdump says so on its first
-# line, amidi holds the raw MIDI device.
+# rawmidi_recorder reading hw:0,0 in amidi's format, each message with the
+# kernel's monotonic time stamp of its arrival there (amidi -T would stamp
+# the time it reads it, which its scheduling delays).
+# A recorder is ready once it has the port open and set up: each says so on
+# its first line.
 aseqdump_ready() { grep -q '^Waiting for data' /tmp/rec/aseqdump.log 2>/dev/null; }
-amidi_ready() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q '/dev/snd/midiC0D0'; }
+rawmidi_ready() { grep -q '^# recording' /tmp/rec/rawmidi.log 2>/dev/null; }
 
 start_recorders() {
-    local amidi_pid
     stdbuf -oL aseqdump -p 14:0 > /tmp/rec/aseqdump.log 2>&1 &
-    stdbuf -oL amidi -p hw:0,0 -d -T monotonic > /tmp/rec/amidi.log 2>&1 &
-    amidi_pid=$!
+    /mnt/in/rawmidi_recorder /dev/snd/midiC0D0 > /tmp/rec/rawmidi.log 2> /tmp/rec/rawmidi.err &
     wait_until 20 aseqdump_ready || fail "aseqdump did not start"
-    wait_until 20 amidi_ready "$amidi_pid" || fail "amidi did not open hw:0,0"
+    wait_until 20 rawmidi_ready || { cat /tmp/rec/rawmidi.err; fail "rawmidi_recorder did not set up hw:0,0"; }
     mark 01 || fail "the recorders did not see the first mark"
 }
 
@@ -80,7 +80,7 @@ start_recorders() {
 # it is then in the logs; the host reads the messages between two marks.
 seen_mark() {
     local f
-    for f in /tmp/rec/aseqdump.log /tmp/rec/amidi.log; do
+    for f in /tmp/rec/aseqdump.log /tmp/rec/rawmidi.log; do
         [ -f "$f" ] || continue
         case "$f" in
             *aseqdump*) grep -q "F0 7D 7F $1 F7" "$f" || return 1 ;;
