@@ -115,8 +115,11 @@ namespace
 
             pos += 1 + n;
 
-            // Names the file system or juce::File treat specially are not file names.
-            if (! name.empty() && name != "." && name != ".." && name.back() != ' ' && name.front() != ' ')
+            // Names the file system or juce::File treat specially are not file
+            // names (juce::File takes one that starts with '~' for a path from
+            // the home folder).
+            if (! name.empty() && name != "." && name != ".." && name.back() != ' ' && name.front() != ' '
+                && name.front() != '~')
                 in.name = name;
         }
 
