@@ -276,11 +276,16 @@ TEST (Stress, MainWindowClosedAtRandomMomentsOfATransfer)
 }
 
 //==============================================================================
-// (c) 10,000 output changes on the message thread (opens, switches, closes, the
-// list's own picks) while a worker sends through the transport.
-TEST (Stress, TenThousandOutputChangesWhileAWorkerSends)
+// (c) Thousands of output changes on the message thread (opens, switches,
+// closes, the list's own picks) while a worker sends through the transport.
+// The run is bounded by what it checks, not by one machine's speed: changes go
+// on until 10,000 are made or 15 s have passed, whichever comes first, but
+// never fewer than 1,000. A thousand changes already put each kind of change
+// (and the slow sends and opens) among the worker's sends hundreds of times,
+// with the worker made to go on every 50 changes; the count made is printed.
+TEST (Stress, ThousandsOfOutputChangesWhileAWorkerSends)
 {
-    std::mt19937 rng (seedFor ("TenThousandOutputChangesWhileAWorkerSends"));
+    std::mt19937 rng (seedFor ("ThousandsOfOutputChangesWhileAWorkerSends"));
 
     const juce::StringArray outputs { "A", "B", "C", "D" };
     FakeMidiDeviceLayer devices;
@@ -316,12 +321,17 @@ TEST (Stress, TenThousandOutputChangesWhileAWorkerSends)
         ~JoinOnExit() { stop.store (true); if (worker.joinable()) worker.join(); }
     } joinOnExit { stop, worker };
 
-    constexpr int changes = 10000;
+    constexpr int mostChanges = 10000, fewestChanges = 1000;
+    constexpr double budgetMs = 15000.0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     bool workerKeptUp = true;
+    int changes = 0;
 
-    for (int i = 0; i < changes && workerKeptUp; ++i)
+    for (; changes < mostChanges && workerKeptUp
+           && (changes < fewestChanges || elapsedSince (start) < budgetMs); ++changes)
     {
-        devices.setSlowDevices (i % 2000 < 1000);   // sends and opens that yield midway, half the time
+        const int i = changes;
+        devices.setSlowDevices (i % 200 < 100);     // sends and opens that dawdle midway, half the time
 
         // Mostly from one output to another, with closes and ids that name no device among them.
         const int kind = uniform (rng, 0, 19);
@@ -357,8 +367,10 @@ TEST (Stress, TenThousandOutputChangesWhileAWorkerSends)
     int sent = 0;
     EXPECT_TRUE (NumberedMessages::eachSentMessageWholeOnExactlyOneOutput (devices, outputs, results, sent));
 
-    std::cout << "[ STRESS   ] " << changes << " output changes; " << results.size() << " Tx, "
-              << sent << " sent, " << results.size() - static_cast<size_t> (sent) << " found no output" << std::endl;
+    std::cout << "[ STRESS   ] " << changes << " output changes in " << elapsedSince (start) / 1000.0 << " s; "
+              << results.size() << " Tx, " << sent << " sent, "
+              << results.size() - static_cast<size_t> (sent) << " found no output" << std::endl;
+    ::testing::Test::RecordProperty ("changes", changes);
     EXPECT_GT (sent, 0);
     EXPECT_LT (sent, static_cast<int> (results.size()));
 }

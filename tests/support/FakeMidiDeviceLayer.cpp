@@ -2,6 +2,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
+
+namespace
+{
+    /** A slow device's dawdling: the thread gives way for about that long. Bound
+        by the clock, not by a count of hand-overs, so it costs the same wherever
+        the tests run (a hand-over under an emulator can cost a hundred times
+        what it costs natively). */
+    void dawdle (std::chrono::microseconds howLong)
+    {
+        const auto until = std::chrono::steady_clock::now() + howLong;
+
+        do
+            std::this_thread::yield();
+        while (std::chrono::steady_clock::now() < until);
+    }
+}
 
 /** An open fake output: sends go to the fake's record, deletion closes it. */
 class FakeMidiDeviceLayer::FakeOutput : public MidiDeviceLayer::Output
@@ -214,8 +231,8 @@ std::unique_ptr<MidiDeviceLayer::Output> FakeMidiDeviceLayer::openOutput (const 
         slow = slowDevices;
     }
 
-    for (int i = 0; slow && i < 50; ++i)
-        std::this_thread::yield();
+    if (slow)
+        dawdle (std::chrono::microseconds (100));
 
     std::lock_guard<std::mutex> lock (mutex);
     const auto name = nameOf (outputs, identifier);
@@ -395,7 +412,7 @@ TxResult FakeMidiDeviceLayer::sendFrom (const juce::String& outputName, const ju
         bytes.push_back (data[i]);
 
         if (slow)
-            std::this_thread::yield();
+            dawdle (std::chrono::microseconds (2));
     }
 
     {

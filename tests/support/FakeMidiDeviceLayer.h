@@ -77,9 +77,9 @@ public:
     int getDrainCount (const juce::String& outputName) const;
     size_t getSentAtLastDrain (const juce::String& outputName) const;
 
-    /** Makes every send hand the thread over between bytes, and every open of an
-        output before it opens, so that what another thread does has room to land
-        in the middle of either. */
+    /** Makes every send give way for a moment between bytes, and every open of
+        an output before it opens, so that what another thread does has room to
+        land in the middle of either. */
     void setSlowDevices (bool slow);
 
     /** Every message sent to that output, bytes whole, in the order sent. */

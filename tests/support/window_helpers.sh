@@ -33,10 +33,38 @@ wait_window() {
 
 geometry() { xdotool getwindowgeometry --shell "$1"; }
 
-# click_in WINDOW X Y: a real pointer click at a point of the window.
+# window_placed WINDOW WIDTH HEIGHT: the window has that size and is centred
+# on the screen. The program's main window first shows at the framework's
+# default size and place and is then centred at its own size: a click aimed
+# from the first geometry lands beside the window.
+window_placed() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW screen_w screen_h
+    eval "$(geometry "$1" 2>/dev/null)" || return 1
+    read -r screen_w screen_h <<< "$(xdotool getdisplaygeometry)"
+    [ "$WIDTH" = "$2" ] && [ "$HEIGHT" = "$3" ] || return 1
+    [ $(( X - (screen_w - WIDTH) / 2 )) -ge -1 ] && [ $(( X - (screen_w - WIDTH) / 2 )) -le 1 ] || return 1
+    [ $(( Y - (screen_h - HEIGHT) / 2 )) -ge -1 ] && [ $(( Y - (screen_h - HEIGHT) / 2 )) -le 1 ]
+}
+
+# wait_main_window NAME-REGEX SECONDS: prints the id of the program's main
+# window once it is shown at its final size (650 x 400) and place (centred),
+# where every click on it is aimed.
+wait_main_window() {
+    local win
+    win=$(wait_window "$1" "$2") || return 1
+    wait_until "$2" window_placed "$win" 650 400 || return 1
+    echo "$win"
+}
+
+# click_in WINDOW X Y: a real pointer click at a point of the window. What it
+# aimed from is kept in last_click, for a report should the click not take.
+last_click=""
+last_click_window=""
 click_in() {
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(geometry "$1")"
+    last_click_window="$1"
+    last_click="window $1 at ${WIDTH}x${HEIGHT}+${X}+${Y}, point ($2, $3) of it: screen ($((X + $2)), $((Y + $3)))"
     xdotool mousemove $((X + $2)) $((Y + $3)) click 1
 }
 

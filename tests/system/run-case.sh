@@ -224,14 +224,21 @@ check_pedal_stall() {
     done
 }
 
+check_unplug_during_transfer() {
+    local label="$1"
+    check_recording "$label" amidi <(segment "$out/pedal-$label.log" 1) 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
+    [ "$(result "$label" messages)" = "$(fact "${label}_unplug_after")" ] \
+        || fail "$label: $(result "$label" messages) messages arrived before the unplug, not $(fact "${label}_unplug_after")"
+    exit_status_is "$label" 1
+    echo "$label: $(fact "${label}_unplug")"
+    echo "$label: help window $(fact "${label}_help_after_click_cs") cs after the click on Help ($(fact "${label}_unplug_seen_to_help_cs") cs after the unplug was seen)"
+    echo "$label: status line (OCR of a screenshot $(fact "${label}_status_shot_after_unplug_cs") cs after the unplug was seen): $(fact "${label}_status_line")"
+    echo "$label: one click on the close button: the window went $(fact "${label}_window_gone_cs") cs after it ($(fact "${label}_unplug_seen_to_window_gone_cs") cs after the unplug was seen), the program ended $(fact "${label}_close_to_exit_cs") cs after it"
+}
+
 check_pedal_unplug() {
-    check_recording "transfer" amidi <(segment "$out/pedal-transfer.log" 1) 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
-    [ "$(result transfer messages)" = 100 ] || fail "transfer: $(result transfer messages) messages arrived before the unplug, not 100"
-    exit_status_is transfer 1
-    echo "transfer: $(fact transfer_unplug)"
-    echo "transfer: help window $(fact transfer_help_after_click_cs) cs after the click on Help ($(fact transfer_unplug_seen_to_help_cs) cs after the unplug was seen)"
-    echo "transfer: status line (OCR of a screenshot $(fact transfer_status_shot_after_unplug_cs) cs after the unplug was seen): $(fact transfer_status_line)"
-    echo "transfer: one click on the close button: the window went $(fact transfer_window_gone_cs) cs after it ($(fact transfer_unplug_seen_to_window_gone_cs) cs after the unplug was seen), the program ended $(fact transfer_close_to_exit_cs) cs after it"
+    check_unplug_during_transfer early
+    check_unplug_during_transfer transfer
     check_recording "restart(first update)" amidi <(segment "$out/pedal-restart.log" 1) 01 02 "$work/pattern.hex" -v tally=1
     check_recording "restart(second update)" amidi <(segment "$out/pedal-restart.log" 2) 01 02 "$work/pattern.hex" -v tally=1
     exit_status_is restart 0

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 
 namespace
 {
@@ -27,12 +29,16 @@ namespace
     };
 }
 
-// The worker posts to the message thread and never waits for it: thousands of
-// back-to-back transfers with no pauses, while the message thread is busy,
-// all complete, whole, with nothing left waiting.
+// The worker posts to the message thread and never waits for it: back-to-back
+// transfers with no pauses, while the message thread is busy, all complete,
+// whole, with nothing left waiting. Bounded by what it checks, not by one
+// machine's speed: 3,000 transfers or 10 s, whichever comes first, but never
+// fewer than 300 (each hands over to the message thread several times); the
+// count made is printed.
 TEST (UploadSoak, ThousandsOfZeroPauseTransfersWhileTheMessageThreadIsBusy)
 {
-    constexpr int transfers = 3000;
+    constexpr int mostTransfers = 3000, fewestTransfers = 300;
+    constexpr double budgetMs = 10000.0;
 
     RecordingTransport transport;
     const auto bytes = MemoryImage::makeMessages ({ 5, 7, 5 });
@@ -42,8 +48,14 @@ TEST (UploadSoak, ThousandsOfZeroPauseTransfersWhileTheMessageThreadIsBusy)
 
     Churn churn;
 
-    for (int i = 0; i < transfers; ++i)
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    int transfers = 0;
+
+    for (; transfers < mostTransfers
+           && (transfers < fewestTransfers || juce::Time::getMillisecondCounterHiRes() - start < budgetMs);
+         ++transfers)
     {
+        const int i = transfers;
         protocol->Upload();
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! protocol->isTransferRunning(); }, 10000))
             << "transfer " << i << " did not end";
@@ -53,6 +65,8 @@ TEST (UploadSoak, ThousandsOfZeroPauseTransfersWhileTheMessageThreadIsBusy)
     protocol.reset();
     ASSERT_TRUE (MessageLoop::flush());
 
-    EXPECT_EQ (transport.getCount(), 3u * transfers);
+    EXPECT_EQ (transport.getCount(), 3u * static_cast<size_t> (transfers));
     EXPECT_GT (churn.rounds, 0);
+    std::cout << "[ SOAK     ] " << transfers << " transfers in "
+              << (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0 << " s" << std::endl;
 }

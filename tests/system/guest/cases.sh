@@ -47,7 +47,7 @@ case_damaged_file() {
     local win line
     start_recorders
     start_program --autoupdate --file /mnt/in/damaged.syx
-    win=$(wait_window '^damaged version $' 60) || fail "no main window titled 'damaged version '"
+    win=$(wait_main_window '^damaged version $' 60) || fail "no main window titled 'damaged version ' at 650 x 400, centred"
     line=$(wait_status "$win" 'Update failed' 90)
     fact status_line "$line"
     printf '%s\n' "$line" | grep -q 'Update failed' || fail "the status line does not say that the update failed"
@@ -117,7 +117,7 @@ case_disconnected_pick() {
     program_bin=/mnt/in/veltrava_pick_hook
     start_recorders
     start_program --autoupdate
-    win=$(wait_window "$main_title" 60) || fail "no main window"
+    win=$(wait_main_window "$main_title" 60) || fail "no main window at 650 x 400, centred"
     wait_until 60 seq_has 100 || fail "fewer than 100 messages arrived"
 
     click_in "$win" 325 170
@@ -242,7 +242,7 @@ is_green() { awk -v r="$1" -v g="$2" 'BEGIN { exit !(g - r > 40) }'; }
 # and t0.
 start_then_pick_new_port() {
     start_program --file /mnt/in/pattern.syx
-    win=$(wait_window "$file_title" 60) || fail "no main window"
+    win=$(wait_main_window "$file_title" 60) || fail "no main window at 650 x 400, centred"
     stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
     victim=$!
     wait_until 20 victim_listed || fail "the aseqdump port did not start"
@@ -290,7 +290,7 @@ case_newcomer_before() {
     fact chosen_client "$victim_client"
 
     start_program --file /mnt/in/pattern.syx
-    win=$(wait_window "$file_title" 60) || fail "no main window"
+    win=$(wait_main_window "$file_title" 60) || fail "no main window at 650 x 400, centred"
     kill "$filler"; wait "$filler"
     wait_until 20 aseqdump_count_is 1 || fail "the first aseqdump did not end"
     # The program's own short-lived clients (JUCE opens one for each device
@@ -513,7 +513,7 @@ case_wine_file() {
 # device, judged on the device's own log. A check that fails here says FAIL
 # and the case goes on to its next run, so that one boot reports them all.
 
-check_failed() { echo "FAIL: $*"; }
+check_failed() { echo "FAIL: $*"; click_report; }
 
 # pedal_run LABEL ARGS...: the program unattended to the pedal until it ends
 # by itself (at most 120 s).
@@ -573,7 +573,7 @@ case_pedal_stall() {
         pedal_start "$label" "$@"
         pedal_mark 01
         start_program --autoupdate --outputid "$pedal_output"
-        win=$(wait_window "$main_title" 60) || fail "$label: no main window"
+        win=$(wait_main_window "$main_title" 60) || fail "$label: no main window at 650 x 400, centred"
         line=$(wait_status "$win" 'Update (failed|completed)' 120)
         fact "${label}_status_line" "$line"
         if [ "$label" = stop3s ]; then
@@ -660,7 +660,35 @@ close_measured() {
     fact "${label}_close_to_exit_cs" $(( $(now_cs) - t0 ))
 }
 
+# unplug_during_transfer LABEL MESSAGES: the pedal unplugs after that many
+# messages of the built-in image (full speed, unattended); the window still
+# answers at once, the update fails and says so, the program ends with 1.
+unplug_during_transfer() {
+    local label="$1" win line shot
+    pedal_start "$label" --unplug-after "$2"
+    fact "${label}_unplug_after" "$2"
+    start_program --autoupdate --outputid "$pedal_output"
+    win=$(wait_main_window "$main_title" 60) || fail "$label: no main window at 650 x 400, centred"
+    click_help_after_unplug "$label" "$win"
+    # The status line is read from a screenshot taken now, and the window is
+    # closed at once: a close that waits for the kernel's drain lasts until
+    # 10 s after the unplug.
+    program_running || fail "$label: the program ended by itself"
+    shot=$(ocr_later "$win")
+    fact "${label}_status_shot_after_unplug_cs" $(( $(now_cs) - t_unplug_seen ))
+    close_measured "$label" "$win" 500
+    fact "${label}_unplug_seen_to_window_gone_cs" $(( t_window_gone - t_unplug_seen ))
+    line=$(ocr_result "$shot" | tr -s ' ' | grep -i -m 1 'update progress')
+    fact "${label}_status_line" "$line"
+    printf '%s\n' "$line" | grep -q -i 'went away' || check_failed "$label: the status line does not say that the output went away"
+    wait_program_exit 10 || fail "$label: no exit status"
+    fact "${label}_status" "$program_status"
+    pedal_stop
+}
+
 # The pedal unplugs itself, then comes back:
+#   early     it unplugs after message 1 to 5, while the main window first
+#             shows: the click on Help right after the unplug still takes
 #   transfer  it unplugs after message 100 of the built-in image (full speed):
 #             the window still answers at once, the update fails and says so
 #   restart   an update (picked and clicked, the test's image) completes; the
@@ -668,31 +696,15 @@ close_measured() {
 #             still answers; the list shows "(Disconnected)"), comes back,
 #             and the test picks it again: the second update reaches it whole
 case_pedal_unplug() {
-    local win line t0 shot
+    local win line t0
     pedal_setup
 
-    pedal_start transfer --unplug-after 100
-    start_program --autoupdate --outputid "$pedal_output"
-    win=$(wait_window "$main_title" 60) || fail "transfer: no main window"
-    click_help_after_unplug transfer "$win"
-    # The status line is read from a screenshot taken now, and the window is
-    # closed at once: a close that waits for the kernel's drain lasts until
-    # 10 s after the unplug.
-    program_running || fail "transfer: the program ended by itself"
-    shot=$(ocr_later "$win")
-    fact transfer_status_shot_after_unplug_cs $(( $(now_cs) - t_unplug_seen ))
-    close_measured transfer "$win" 500
-    fact transfer_unplug_seen_to_window_gone_cs $(( t_window_gone - t_unplug_seen ))
-    line=$(ocr_result "$shot" | tr -s ' ' | grep -i -m 1 'update progress')
-    fact transfer_status_line "$line"
-    printf '%s\n' "$line" | grep -q -i 'went away' || check_failed "transfer: the status line does not say that the output went away"
-    wait_program_exit 10 || fail "transfer: no exit status"
-    fact transfer_status "$program_status"
-    pedal_stop
+    unplug_during_transfer early $(( 1 + RANDOM % 5 ))
+    unplug_during_transfer transfer 100
 
     pedal_start restart
     start_program --file /mnt/in/pattern.syx
-    win=$(wait_window "$file_title" 60) || fail "restart: no main window"
+    win=$(wait_main_window "$file_title" 60) || fail "restart: no main window at 650 x 400, centred"
     pick_last_entry "$win" || fail "restart: could not pick the last entry of the output list"
     fact restart_list_first "$(cat /tmp/rec/list.txt)"
     click_update "$win"
@@ -767,7 +779,7 @@ case_pedal_busy() {
     else
         check_failed "no box within 60 s"
     fi
-    if win=$(wait_window "$main_title" 30); then
+    if win=$(wait_main_window "$main_title" 30); then
         fact status_line "$(status_line "$win")"
         if program_running; then
             close_window "$win" || { program_threads; fail "the close button did not end the program"; }

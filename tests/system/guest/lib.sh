@@ -9,7 +9,19 @@
 ocr_seq=0
 
 fact() { echo "FACT $*"; }
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; click_report; exit 1; }
+
+# On a failed check after a click: what the last click aimed from, where the
+# pointer is and which window is under it, and that window's geometry now.
+click_report() {
+    local X Y SCREEN WINDOW
+    [ -n "${last_click:-}" ] || return 0
+    fact last_click "$last_click"
+    fact clicked_window_now "$(xdotool getwindowgeometry "$last_click_window" 2>/dev/null | tr '\n' ' ' | tr -s ' ')"
+    eval "$(xdotool getmouselocation --shell 2>/dev/null)" || return 0
+    fact pointer "($X, $Y) over window ${WINDOW:-none} '$(xdotool getwindowname "$WINDOW" 2>/dev/null)'"
+    fact window_under_pointer "$(xdotool getwindowgeometry "$WINDOW" 2>/dev/null | tr '\n' ' ' | tr -s ' ')"
+}
 note() { echo "guest: $*"; }
 
 uptime_s() { local up; read -r up _ < /proc/uptime; echo "$up"; }
