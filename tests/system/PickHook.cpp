@@ -8,6 +8,12 @@
     stays greyed out. The hook prints whether the list was enabled when it
     picked, so the test can report it.
 
+    It also watches the message thread: a timer on it fires every 10 ms, and
+    each gap between two of its calls longer than 100 ms is printed with the
+    time since boot ("message thread: N ms without a call, until uptime T"),
+    the longest gap at the end. A message thread that waits on the kernel
+    misses its timer as it misses a click.
+
     Everything else (the window, the panel, the MIDI transport on JUCE's ALSA
     code, the upload engine) is the program's own code, unchanged.
 */
@@ -15,8 +21,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <iostream>
 
 namespace
@@ -43,6 +51,14 @@ namespace
         return nullptr;
     }
 
+    /** Seconds since boot (CLOCK_BOOTTIME), as the guest's scripts read /proc/uptime. */
+    double uptimeSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_BOOTTIME, &t);
+        return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) / 1e9;
+    }
+
     int idOfItem (const juce::ComboBox& box, const juce::String& text)
     {
         for (int i = 0; i < box.getNumItems(); ++i)
@@ -67,12 +83,22 @@ public:
     void shutdown() override
     {
         stopTimer();
+        std::cout << "message thread: longest gap " << static_cast<int> (longestGapMs) << " ms" << std::endl;
         Application::shutdown();
     }
 
 private:
     void timerCallback() override
     {
+        const auto now = uptimeSeconds();
+        const auto gapMs = lastCall > 0.0 ? (now - lastCall) * 1000.0 : 0.0;
+        lastCall = now;
+        longestGapMs = std::max (longestGapMs, gapMs);
+
+        if (gapMs > 100.0)
+            std::cout << "message thread: " << static_cast<int> (gapMs) << " ms without a call, until uptime "
+                      << juce::String (now, 2) << std::endl;
+
         if (! pickRequested.exchange (false))
             return;
 
@@ -95,6 +121,9 @@ private:
 
         std::cout << "pick hook: no output list found" << std::endl;
     }
+
+    double lastCall = 0.0;      // message thread
+    double longestGapMs = 0.0;  // message thread
 };
 
 START_JUCE_APPLICATION (PickHookApplication)
