@@ -379,7 +379,7 @@ TEST_F (Panel, PressAtTheMomentOfDoneNeverLeavesAStaleState)
     EXPECT_TRUE (transport().isEnabled());
 }
 
-TEST_F (Panel, EveryFailureTextFitsTheStatusLineUnsqueezed)
+TEST_F (Panel, EveryFailureAndWaitingTextFitsTheStatusLineUnsqueezed)
 {
     build();
 
@@ -387,7 +387,8 @@ TEST_F (Panel, EveryFailureTextFitsTheStatusLineUnsqueezed)
     const auto font = status->getLookAndFeel().getLabelFont (*status);
 
     for (auto* text : { BasicSysexProtocolClass::noOutputText, BasicSysexProtocolClass::outputGoneText,
-                        BasicSysexProtocolClass::stalledText, BasicSysexProtocolClass::lostText })
+                        BasicSysexProtocolClass::stalledText, BasicSysexProtocolClass::lostText,
+                        BasicSysexProtocolClass::waitingText, ProtocolBaseClass::noWorkerText })
     {
         const auto line = "Update progress: " + juce::String (text);
         EXPECT_LE (font.getStringWidthFloat (line), (float) area.getWidth()) << line;
