@@ -3,7 +3,7 @@
 const double ProtocolBaseClass::Done = 1.0;
 
 const char* const ProtocolBaseClass::noWorkerText =
-    "Update failed: the transfer could not start (no thread). Retry.";
+    "Update failed: no thread to send with. Retry.";
 
 ProtocolBaseClass::ProtocolBaseClass (InterfaceBaseClass* transport, FirmwareBaseClass* image)
     : juce::Thread ("Protocol Thread"),
