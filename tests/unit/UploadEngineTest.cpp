@@ -538,7 +538,9 @@ TEST_F (UploadEngine, AReceiverIsWaitedForWhileItTakesDataAndForTheBoundWhenItTa
             EXPECT_EQ (transport.concatenated(), bytes);
 
             if (c.result == txTaking)
+            {
                 EXPECT_GE (took, 120 * 5.0) << "waited past the bound, as the receiver kept taking";
+            }
         }
         else
         {
