@@ -26,6 +26,7 @@
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <typeinfo>
 
 namespace
 {
@@ -99,6 +100,8 @@ private:
             std::cout << "message thread: " << static_cast<int> (gapMs) << " ms without a call, until uptime "
                       << juce::String (now, 2) << std::endl;
 
+        noteMouseView (now);
+
         if (! pickRequested.exchange (false))
             return;
 
@@ -122,8 +125,36 @@ private:
         std::cout << "pick hook: no output list found" << std::endl;
     }
 
+    /** Prints what JUCE believes of the pointer and of the main window whenever
+        it changes: where the pointer is, the component under it, the window's
+        peer bounds and the window component's own screen bounds. A click that
+        JUCE maps to the wrong place shows here. */
+    void noteMouseView (double now)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        const auto source = desktop.getMainMouseSource();
+        const auto* under = source.getComponentUnderMouse();
+        juce::String view = "pointer " + source.getScreenPosition().toString()
+                            + (source.isDragging() ? " dragging" : "")
+                            + " over " + (under != nullptr ? "'" + under->getName() + "' (" + under->getComponentID()
+                                                               + juce::String (typeid (*under).name()) + ")"
+                                                           : juce::String ("nothing"));
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i))
+                if (c->isVisible())
+                    view << "; '" << c->getName() << "' at " << c->getScreenBounds().toString()
+                         << (c->getPeer() != nullptr ? ", peer at " + c->getPeer()->getBounds().toString() : juce::String());
+
+        if (view != lastView)
+            std::cout << "mouse view at uptime " << juce::String (now, 2) << ": " << view << std::endl;
+
+        lastView = view;
+    }
+
     double lastCall = 0.0;      // message thread
     double longestGapMs = 0.0;  // message thread
+    juce::String lastView;      // message thread
 };
 
 START_JUCE_APPLICATION (PickHookApplication)

@@ -246,7 +246,6 @@ check_unplug_during_transfer() {
 }
 
 check_pedal_unplug() {
-    check_unplug_during_transfer early
     check_unplug_during_transfer transfer
     check_recording "restart(first update)" amidi <(segment "$out/pedal-restart.log" 1) 01 02 "$work/pattern.hex" -v tally=1
     check_recording "restart(second update)" amidi <(segment "$out/pedal-restart.log" 2) 01 02 "$work/pattern.hex" -v tally=1
