@@ -1,39 +1,10 @@
 #include "app/Application.h"
 #include "ui/CommandLineTool.h"
-
-#include <cstdio>
-
-#if JUCE_WINDOWS
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
-#endif
+#include "ui/ConsoleStreams.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wmissing-prototypes")
 JUCE_CREATE_APPLICATION_DEFINE (Application)
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
-namespace
-{
-    void print (const juce::String& text)
-    {
-       #if JUCE_WINDOWS
-        // A windowed program has no standard output of its own unless it was
-        // handed one: then it writes to the console it was started from.
-        const auto out = ::GetStdHandle (STD_OUTPUT_HANDLE);
-
-        if ((out == nullptr || out == INVALID_HANDLE_VALUE) && ::AttachConsole (ATTACH_PARENT_PROCESS))
-            std::freopen ("CONOUT$", "w", stdout);
-       #endif
-
-        std::fputs (text.toRawUTF8(), stdout);
-        std::fflush (stdout);
-    }
-}
 
 // The entry point: --help, --version and --list-outputs answer here, with no
 // window and whether or not another copy runs; everything else starts the
@@ -59,7 +30,7 @@ extern "C" JUCE_MAIN_FUNCTION
             status = CommandLineTool::run (commandLine, output).value_or (0);
         }
 
-        print (output);
+        ConsoleStreams::printOut (output);
         return status;
     }
 

@@ -19,10 +19,6 @@ namespace
     const char* const fallbackLine = "\n The application will use the build-in firmware version.";
     const char* const notRegularReason = "it is not a regular file";
 
-    void tellUser (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, title, message, {}, nullptr);
-    }
 
    #if JUCE_WINDOWS
     juce::String lastErrorText()
@@ -83,16 +79,24 @@ namespace
    #endif
 }
 
-FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path, Seam* seam)
+FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path, Seam* seam, Telling telling)
     : FirmwareBaseClass ({}, {}, 0)
 {
+    const auto tellUser = [this, telling] (const juce::String& title, const juce::String& message)
+    {
+        problem = title + "\n" + message;
+
+        if (telling == Telling::inABox)
+            juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, title, message + fallbackLine,
+                                               {}, nullptr);
+    };
+
     const auto file = resolve (path);
 
     if (! file.existsAsFile())
     {
         outcome = Outcome::notFound;
-        tellUser ("File " + path + " not found",
-                  juce::String ("A firmware file was specified, but it could not be found.") + fallbackLine);
+        tellUser ("File " + path + " not found", "A firmware file was specified, but it could not be found.");
         return;
     }
 
@@ -109,15 +113,13 @@ FirmwareFormFileClass::FirmwareFormFileClass (const juce::String& path, Seam* se
         case Outcome::tooLarge:
             tellUser ("File " + path + " is too large",
                       "A firmware file was specified, but it is larger than "
-                        + juce::String (maxFileSize / (1024 * 1024)) + " MB, so it cannot be a firmware image."
-                        + fallbackLine);
+                        + juce::String (maxFileSize / (1024 * 1024)) + " MB, so it cannot be a firmware image.");
             break;
 
         case Outcome::notAFile:
         case Outcome::unreadable:
             tellUser ("File " + path + " could not be read",
-                      "A firmware file was specified, but it could not be read (" + reason + ")."
-                        + fallbackLine);
+                      "A firmware file was specified, but it could not be read (" + reason + ").");
             break;
 
         case Outcome::notFound:

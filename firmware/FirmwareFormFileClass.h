@@ -7,8 +7,8 @@
 /**
     An image read whole from a file when it is constructed, into memory that
     it owns. When the file cannot be used, the user is told in a modal message
-    box and the image stays without bytes, so that the built-in image stays in
-    use.
+    box (or, where nobody is there to read one, the caller is told, through
+    getProblem) and the image stays without bytes.
 
     Only a readable regular file of at most maxFileSize bytes becomes an image.
     Anything else that the path names (a pipe, a serial port, another device)
@@ -47,12 +47,23 @@ public:
         virtual void beforeRead (const juce::File&) {}
     };
 
+    /** How a file that cannot be used is told of: in a modal message box, or
+        only kept in getProblem() for the caller to tell (where nobody is there
+        to read a box). */
+    enum class Telling { inABox, toTheCaller };
+
     /** Reads the file that path names. The seam, when there is one, is used
         only during this call and is not owned; the program passes none. */
-    explicit FirmwareFormFileClass (const juce::String& path, Seam* seam = nullptr);
+    explicit FirmwareFormFileClass (const juce::String& path, Seam* seam = nullptr,
+                                    Telling telling = Telling::inABox);
     ~FirmwareFormFileClass() override;
 
     Outcome getOutcome() const noexcept { return outcome; }
+
+    /** What the box says (or would say) of a file that cannot be used: its
+        title, a line break, its message without the line about the built-in
+        image. Empty when the file was loaded, or is empty (no box for that). */
+    const juce::String& getProblem() const noexcept { return problem; }
 
     /** The file a path names: relative paths against the working directory,
         a leading tilde for a home directory. */
@@ -63,6 +74,7 @@ private:
 
     std::unique_ptr<juce::MemoryBlock> fileData;    // the file's bytes; none until a file was read
     Outcome outcome = Outcome::notFound;
+    juce::String problem;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareFormFileClass)
 };

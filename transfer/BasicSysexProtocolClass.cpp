@@ -8,6 +8,7 @@
 
 // Failure texts are short enough for the status line to show them whole.
 const char* const BasicSysexProtocolClass::uploadingText = "Uploading firmware";
+const char* const BasicSysexProtocolClass::waitingText = "Waiting for the pedal to take data";
 const char* const BasicSysexProtocolClass::completedText = "Update completed";
 const char* const BasicSysexProtocolClass::noOutputText =
     "Update failed: the MIDI output was closed. Select it, retry.";
@@ -101,23 +102,47 @@ void BasicSysexProtocolClass::fail (const juce::String& reason)
 
 int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned long length)
 {
-    const auto firstTry = timing.now();
+    // The bound is on a receiver that takes nothing, not on one that is slow:
+    // it counts from the last data the receiver took, or from the first offer.
+    auto lastProgress = timing.now();
+    bool waitingShown = false;
+
+    const auto showWaiting = [this, &waitingShown] (bool waiting)
+    {
+        if (waiting != waitingShown)
+            setProgressText (waiting ? waitingText : uploadingText);
+
+        waitingShown = waiting;
+    };
 
     for (;;)
     {
         messageStart = timing.now();
         const int result = interface->Tx (message, length);
 
-        if (result != txBusy)
+        if (result != txBusy && result != txTaking)
+        {
+            showWaiting (false);
             return result;
+        }
 
         // A full receiver: offer the same message again shortly, unless it has
-        // refused it for too long or the thread is asked to exit.
+        // taken nothing for too long or the thread is asked to exit.
         const auto now = timing.now();
 
-        if (threadShouldExit() || now - firstTry >= std::chrono::milliseconds (stallLimitMs))
-            return result;
+        if (result == txTaking)
+            lastProgress = now;
 
+        const auto idle = now - lastProgress;
+
+        if (threadShouldExit() || idle >= timing.stallLimit())
+        {
+            showWaiting (false);
+            return txBusy;
+        }
+
+        // The bar keeps its percentage; the status says why nothing moves.
+        showWaiting (idle >= timing.waitNoticeAfter());
         timing.sleepUntil (now + retryInterval, wake);
     }
 }

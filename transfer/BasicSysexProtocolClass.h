@@ -17,8 +17,10 @@
     for full speed. The worker sleeps until each pause's deadline.
 
     The image is checked whole before anything is sent; a broken or empty image
-    is refused. A receiver that is full for a moment gets the same message again
-    until it takes it, for at most stallLimitMs. An output that is closed, gone
+    is refused. A receiver that is full gets the same message again until it
+    takes it, for as long as it keeps taking data; once it has taken nothing
+    for a second the status says that the updater waits for the pedal, and
+    after stallLimitMs of that the transfer fails. An output that is closed, gone
     or stalled ends the transfer as failed. After the last message's pause the
     transport is flushed: the transfer completes once the last byte has left.
     An exit request lets the pause in progress run out, but for at most one
@@ -56,11 +58,15 @@ public:
 
     /** Status texts. */
     static const char* const uploadingText;
+    static const char* const waitingText;
     static const char* const completedText;
     static const char* const noOutputText;
     static const char* const outputGoneText;
     static const char* const stalledText;
     static const char* const lostText;
+
+protected:
+    bool startWorker() override                    { return timing.startWorker (*this); }
 
 private:
     class ExitWake;

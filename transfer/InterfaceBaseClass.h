@@ -18,8 +18,8 @@ class InterfaceBaseClass : public juce::Component,
 {
 public:
     /** How long a receiver may take no data before a transfer through it fails:
-        a pedal writing a block of flash pauses for far less. */
-    static constexpr int stallLimitMs = 2000;
+        a pedal erasing or writing flash pauses for far less. */
+    static constexpr int stallLimitMs = txStallLimitMs;
 
     InterfaceBaseClass() = default;
     ~InterfaceBaseClass() override = default;
@@ -49,15 +49,22 @@ public:
     virtual void setOutputDevice (int id) = 0;
     virtual void setInputDevice (int id) = 0;
 
-    /** True when the last try to open an output failed because another program
-        holds that device. Message thread. */
-    virtual bool lastOpenWasRefusedInUse()              { return false; }
+    /** Why an output did not open, where the user can do something about it. */
+    enum class Refusal
+    {
+        none,           ///< it opened, or it failed for no reason worth a box
+        inUse,          ///< another program holds the device
+        noRawDevice     ///< a device's own port whose raw MIDI device cannot be
+                        ///< found or opened (Linux): no other way delivers whole
+    };
 
-    /** How many tries to open an output another program's hold has refused so
-        far, and the name of the last such output: a count that moved since a
-        listener last looked is a refusal it has not told the user about yet.
-        Message thread. */
-    virtual int getInUseRefusalCount()                  { return 0; }
+    /** Why the last try to open an output was refused. Message thread. */
+    virtual Refusal getLastRefusal()                    { return Refusal::none; }
+
+    /** How many tries to open an output were refused so far, and the name of
+        the last such output: a count that moved since a listener last looked is
+        a refusal it has not told the user about yet. Message thread. */
+    virtual int getRefusalCount()                       { return 0; }
     virtual juce::String getLastRefusedOutputName()     { return {}; }
 
 private:

@@ -128,17 +128,21 @@ void MidiInterfaceClass::openOutputDevice (int id)
             openOutputIdentifier = device.identifier;
     }
 
-    // Nothing can be sent to a device that another program holds, and the
-    // user can do something about it: counted, for the listeners to say so.
-    refusedInUse = midiOutput == nullptr && failure == MidiDeviceLayer::OpenFailure::inUse;
+    // Nothing can be sent to a device that another program holds, or to a
+    // device's port whose raw device is missing, and the user can do
+    // something about either: counted, for the listeners to say so.
+    lastRefusal = midiOutput != nullptr                                   ? Refusal::none
+                : failure == MidiDeviceLayer::OpenFailure::inUse         ? Refusal::inUse
+                : failure == MidiDeviceLayer::OpenFailure::noRawDevice   ? Refusal::noRawDevice
+                                                                         : Refusal::none;
 
-    if (refusedInUse)
+    if (lastRefusal != Refusal::none)
     {
-        ++inUseRefusals;
+        ++refusals;
         lastRefusedName = device.name;
 
         // The list shows what is open, so that picking the entry again, once
-        // the other program has let go, is a change that opens it.
+        // the cause is gone, is a change that opens it.
         if (outputSelector != nullptr)
             outputSelector->setSelectedId (outputs.disconnectedId(), juce::dontSendNotification);   // "(Disconnected)"
     }
@@ -150,14 +154,14 @@ bool MidiInterfaceClass::isOutputEntryOpen (int id) const
     return midiOutput != nullptr && device != nullptr && device->identifier == openOutputIdentifier;
 }
 
-bool MidiInterfaceClass::lastOpenWasRefusedInUse()
+InterfaceBaseClass::Refusal MidiInterfaceClass::getLastRefusal()
 {
-    return refusedInUse;
+    return lastRefusal;
 }
 
-int MidiInterfaceClass::getInUseRefusalCount()
+int MidiInterfaceClass::getRefusalCount()
 {
-    return inUseRefusals;
+    return refusals;
 }
 
 juce::String MidiInterfaceClass::getLastRefusedOutputName()

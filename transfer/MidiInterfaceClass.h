@@ -66,8 +66,8 @@ public:
     unsigned long Rx (void* buffer, unsigned long length) override;
     int Tx (const void* data, unsigned long length) override;
     int Flush() override;
-    bool lastOpenWasRefusedInUse() override;
-    int getInUseRefusalCount() override;
+    Refusal getLastRefusal() override;
+    int getRefusalCount() override;
     juce::String getLastRefusedOutputName() override;
     bool IsConnected() override;
     int getHeight() override;
@@ -134,8 +134,8 @@ private:
     juce::CriticalSection deviceLock;           // guards midiOutput between Tx and every close or open
     std::atomic<bool> outputFailed { false };   // a send found the open output gone; cleared when it closes
     std::atomic<bool> closingOutput { false };  // the message thread is closing the output; a send cut now reports no output
-    bool refusedInUse = false;                  // message thread: the last output open failed as in use
-    int inUseRefusals = 0;                      // message thread
+    Refusal lastRefusal = Refusal::none;        // message thread: why the last output open failed
+    int refusals = 0;                           // message thread
     juce::String lastRefusedName;               // message thread
     bool refreshWaiting = false;                // message thread: a change came while disabled
 

@@ -2,6 +2,9 @@
 
 const double ProtocolBaseClass::Done = 1.0;
 
+const char* const ProtocolBaseClass::noWorkerText =
+    "Update failed: no thread to send with. Retry.";
+
 ProtocolBaseClass::ProtocolBaseClass (InterfaceBaseClass* transport, FirmwareBaseClass* image)
     : juce::Thread ("Protocol Thread"),
       interface (transport),
@@ -23,7 +26,15 @@ void ProtocolBaseClass::Upload()
 
     outcome = Outcome::running;
     setProgress (0.0);
-    startThread();
+
+    // A transfer whose worker never started has failed, and says why: left
+    // running, it would keep the button and the list disabled, and an
+    // unattended run would never end.
+    if (! startWorker())
+    {
+        setProgressText (noWorkerText);
+        finishTransfer (Outcome::failed);
+    }
 }
 
 void ProtocolBaseClass::finishTransfer (Outcome how)

@@ -23,6 +23,9 @@ public:
     /** The progress of a completed transfer. */
     static const double Done;
 
+    /** The status of a transfer whose worker thread could not be started. */
+    static const char* const noWorkerText;
+
     /** How the last transfer ended. */
     enum class Outcome
     {
@@ -54,6 +57,9 @@ protected:
         message, even when nothing else changed, so that a listener always hears
         that the transfer is over. Worker thread. */
     void finishTransfer (Outcome how);
+
+    /** Starts the worker thread; false when there is none to be had. Message thread. */
+    virtual bool startWorker()                     { return startThread(); }
 
     InterfaceBaseClass* const interface;    // not owned
     FirmwareBaseClass* const firmware;      // not owned

@@ -1,5 +1,7 @@
 #include "transfer/UploadTiming.h"
 
+#include "transfer/TxResult.h"
+
 UploadTiming::Clock::time_point UploadTiming::now()
 {
     return Clock::now();
@@ -18,6 +20,21 @@ UploadTiming::Clock::duration UploadTiming::pauseAfter (unsigned long messageLen
 void UploadTiming::sleepUntil (Clock::time_point deadline, Wake& wake)
 {
     wake.waitUntil (deadline);
+}
+
+UploadTiming::Clock::duration UploadTiming::stallLimit()
+{
+    return std::chrono::milliseconds (txStallLimitMs);
+}
+
+UploadTiming::Clock::duration UploadTiming::waitNoticeAfter()
+{
+    return std::chrono::seconds (1);
+}
+
+bool UploadTiming::startWorker (juce::Thread& worker)
+{
+    return worker.startThread();
 }
 
 UploadTiming& UploadTiming::standard()

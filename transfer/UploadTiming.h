@@ -48,6 +48,10 @@ public:
         kernel to wake the thread at a deadline rather than up to 50 us after it. */
     static void prepareWorkerThread();
 
+    /** Starts the engine's worker thread; false when the system gives no
+        thread (a test's timing may refuse one). Message thread. */
+    virtual bool startWorker (juce::Thread& worker);
+
     UploadTiming() = default;
     virtual ~UploadTiming() = default;
 
@@ -59,6 +63,13 @@ public:
 
     /** Sleeps until deadline, or less when wake is signalled. */
     virtual void sleepUntil (Clock::time_point deadline, Wake& wake);
+
+    /** How long a receiver that refuses a message may take no data before the
+        transfer fails (txStallLimitMs), and after how much of that the status
+        says that the updater waits for the pedal (1 s), unless a test's timing
+        says otherwise. */
+    virtual Clock::duration stallLimit();
+    virtual Clock::duration waitNoticeAfter();
 
     /** The pause owed after a message of this length, in milliseconds:
         length / 3 + 10, or 15 at full speed. The one place of the formula. */

@@ -32,7 +32,8 @@ juce::String CommandLineTool::usage (const juce::String& programName)
            "                     counts them (1 by default)\n"
            "  --quit-on-failure  with --autoupdate: when the update fails, or no output\n"
            "                     opens, end at once instead of waiting for the window to\n"
-           "                     be closed\n"
+           "                     be closed; a --file that cannot be sent ends it with 3,\n"
+           "                     and nothing is sent\n"
            "  --file PATH        send the image in PATH (the rest of the line is the path)\n"
            "  --list-outputs     list the MIDI outputs: number, name, identifier\n"
            "  --version          print the version\n"
@@ -40,8 +41,8 @@ juce::String CommandLineTool::usage (const juce::String& programName)
            "\n"
            "Exit status with --autoupdate: 0 an update completed; 1 the update failed;\n"
            "2 the program ended while an update ran, or it was stopped; 3 no update ran\n"
-           "(no MIDI output could be opened); 4 another copy of the updater is running,\n"
-           "nothing was sent. Without --autoupdate, 0.\n";
+           "(no MIDI output could be opened, or the --file could not be sent); 4 another\n"
+           "copy of the updater is running, nothing was sent. Without --autoupdate, 0.\n";
 }
 
 juce::String CommandLineTool::versionText()

@@ -2,11 +2,13 @@
 
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareFormFileClass.h"
+#include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/MidiInterfaceClass.h"
 #include "transfer/AutoUpdate.h"
 #include "ui/CommandLineOptions.h"
+#include "ui/ConsoleStreams.h"
 #include "ui/LightLookAndFeel.h"
 #include "ui/TamselHelpWindowClass.h"
 
@@ -30,6 +32,16 @@ juce::String ContentComp::inUseMessage (const juce::String& deviceName)
 {
     return "The MIDI output \"" + deviceName + "\" is in use by another program, so nothing can be sent to it.\n\n"
            "Close the other program (or its connection to this output), then select the output again.";
+}
+
+const char* const ContentComp::noRawDeviceTitle = "MIDI output cannot be written";
+
+juce::String ContentComp::noRawDeviceMessage (const juce::String& deviceName)
+{
+    return "The MIDI output \"" + deviceName + "\" is a device's own port, but its raw MIDI device could not be "
+           "found or opened, so nothing is sent to it: the other way to the device, through the ALSA "
+           "sequencer, can cut or drop messages while it reports them sent.\n\n"
+           "Unplug the device and plug it in again, then select the output again.";
 }
 
 juce::Colour ContentComp::readyColour()   { return juce::Colours::green.brighter (0.99f); }
@@ -122,12 +134,50 @@ void ContentComp::applyCommandLine (const juce::String& commandLine)
     if (autoupdate)
         firmware->setFullSpeed (1);
 
-    if (options.fileNamed)
-        LoadFirmwareFromFile (options.path);
+    if (! options.fileNamed)
+        return;
+
+    if (showsOutputBoxes)
+        LoadFirmwareFromFile (options.path);    // a person reads the box; the built-in image stays
+    else
+        fileRefused = ! loadFileOrNothing (options.path);
+}
+
+bool ContentComp::loadFileOrNothing (const juce::String& path)
+{
+    // Nobody reads a box, and the script named this file: its image or none.
+    auto image = std::make_unique<FirmwareFormFileClass> (path, nullptr, FirmwareFormFileClass::Telling::toTheCaller);
+    auto problem = image->getProblem();
+
+    if (problem.isEmpty())
+    {
+        const auto check = FirmwareImageCheck::check (image->getCodePtr(), image->getCodePtr() != nullptr ? image->getSize() : 0);
+
+        if (! check.isValid())
+            problem = "File " + path + " is not a firmware image\n"
+                      "A firmware file was specified, but it is not a firmware image (" + check.describe() + ").";
+    }
+
+    if (problem.isNotEmpty())
+    {
+        ConsoleStreams::printError (problem + "\nNothing was sent.\n");
+        return false;
+    }
+
+    // No transfer has started yet: the old protocol's worker never ran.
+    protocol.reset();
+    firmware = std::move (image);
+    protocol = std::make_unique<BasicSysexProtocolClass> (interface.get(), firmware.get());
+    return true;
 }
 
 void ContentComp::startUnattended()
 {
+    // The file the script named cannot be sent, and nothing else is: no output
+    // is opened, no transfer runs.
+    if (fileRefused)
+        return;
+
     interface->setOutputDevice (outputNumber);
     tellAboutRefusedOutputs();
 
@@ -139,7 +189,7 @@ void ContentComp::startUnattended()
 
 void ContentComp::tellAboutRefusedOutputs()
 {
-    const int refusals = interface->getInUseRefusalCount();
+    const int refusals = interface->getRefusalCount();
 
     if (refusals == refusalsTold)
         return;
@@ -147,9 +197,17 @@ void ContentComp::tellAboutRefusedOutputs()
     // Counted before the box: its modal loop may deliver the next change message.
     refusalsTold = refusals;
 
-    if (showsOutputBoxes)
+    if (! showsOutputBoxes)
+        return;
+
+    const auto name = interface->getLastRefusedOutputName();
+
+    if (interface->getLastRefusal() == InterfaceBaseClass::Refusal::noRawDevice)
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, noRawDeviceTitle,
+                                           noRawDeviceMessage (name), {}, nullptr);
+    else
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
-                                           inUseMessage (interface->getLastRefusedOutputName()), {}, nullptr);
+                                           inUseMessage (name), {}, nullptr);
 }
 
 bool ContentComp::LoadFirmwareFromFile (const juce::String& path)
@@ -175,7 +233,7 @@ void ContentComp::showState()
 
     interface->setEnabled (! running);
     updateButton->setColour (juce::TextButton::buttonColourId, connected ? readyColour() : waitingColour());
-    updateButton->setEnabled (connected && ! running);
+    updateButton->setEnabled (connected && ! running && ! fileRefused);
 }
 
 void ContentComp::resized()
@@ -197,6 +255,9 @@ void ContentComp::buttonClicked (juce::Button* button)
 {
     if (button == updateButton.get())
     {
+        if (fileRefused)
+            return;
+
         if (interface->IsConnected())
         {
             // A press during a transfer changes nothing, the bar included.
@@ -209,9 +270,9 @@ void ContentComp::buttonClicked (juce::Button* button)
             // announces its end; when none runs after all, nothing changes.
             showState();
         }
-        else if (! interface->lastOpenWasRefusedInUse() && showsOutputBoxes)
+        else if (interface->getLastRefusal() == InterfaceBaseClass::Refusal::none && showsOutputBoxes)
         {
-            // (An output that another program holds has had a box of its own.)
+            // (An output refused for a reason of its own has had a box saying so.)
             juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, {},
                                                "Please select an output device:", {}, nullptr);
         }

@@ -48,12 +48,19 @@ public:
     static const char* const inUseTitle;
     static juce::String inUseMessage (const juce::String& deviceName);
 
+    /** The message box shown when a device's own port cannot be written
+        through its raw MIDI device (Linux), which alone delivers every message
+        whole: nothing is sent to it. */
+    static const char* const noRawDeviceTitle;
+    static juce::String noRawDeviceMessage (const juce::String& deviceName);
+
     /** The light green and light red of the update button. */
     static juce::Colour readyColour();
     static juce::Colour waitingColour();
 
 private:
     void applyCommandLine (const juce::String& commandLine);
+    bool loadFileOrNothing (const juce::String& path);
     void startUnattended();
     void showState();
     void tellAboutRefusedOutputs();
@@ -81,7 +88,8 @@ private:
 
     int outputNumber = 1;                           // from the command line, for the unattended start
     bool showsOutputBoxes = true;                   // false when no person watches (--quit-on-failure)
-    int refusalsTold = 0;                           // the transport's in-use refusals already shown
+    bool fileRefused = false;                       // the named file cannot be sent, and nothing is instead
+    int refusalsTold = 0;                           // the transport's refusals already shown
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComp)
 };

@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 #include "support/ComponentFinder.h"
 #include "support/MessageLoop.h"
+#include "support/UnreadableFile.h"
 #include "support/UpdaterFixture.h"
+#include "firmware/FirmwareFormFileClass.h"
 #include "transfer/ProtocolBaseClass.h"
 #include "ui/ContentComp.h"
 
@@ -192,14 +194,16 @@ TEST_F (MainWindowTest, UnattendedWithTheOutputHeldByAnotherProgramSaysSoAndSend
 }
 
 // --quit-on-failure: an unattended run that cannot update ends by itself, with
-// no box for a person to answer: no output, a port held elsewhere, or an
-// update that fails part way.
+// no box for a person to answer: no output, a port held elsewhere, a device's
+// port without its raw device, or an update that fails part way.
 TEST_F (MainWindowTest, UnattendedWithQuitOnFailureEndsWithoutABoxWhenNoUpdateCanHappen)
 {
     fake.setOutputInUse ("Pedal B", true);
+    fake.setOutputOpenFailure ("Pedal A", MidiDeviceLayer::OpenFailure::noRawDevice);
 
     for (auto* commandLine : { "--autoupdate --quit-on-failure --outputid 9",
-                               "--autoupdate --quit-on-failure --outputid 2" })
+                               "--autoupdate --quit-on-failure --outputid 2",
+                               "--autoupdate --quit-on-failure --outputid 1" })
     {
         SCOPED_TRACE (commandLine);
         const int before = app.quitRequests.load();
@@ -211,6 +215,53 @@ TEST_F (MainWindowTest, UnattendedWithQuitOnFailureEndsWithoutABoxWhenNoUpdateCa
         EXPECT_EQ (fake.getSentCount(), 0u);
         window.reset();
     }
+}
+
+// A script's --file, with --quit-on-failure: that file's image or nothing.
+// Whatever the file's fault, no box (nobody would answer it), the box's text on
+// standard error, no output opened, nothing sent, and the run ends as one in
+// which no update ran. The built-in image is never sent in its place.
+TEST_F (MainWindowTest, ScriptsFileThatCannotBeSentEndsTheRunWithNothingSent)
+{
+    const auto unreadable = UnreadableFile::all().front();     // a named pipe; on Windows, a device's name
+    const struct { const char* what; juce::String path; juce::String titleEnd; } files[] = {
+        { "missing",        folder.child ("nope.syx").getFullPathName(),                   " not found" },
+        { "a folder",       folder.getFolder().getFullPathName(),                          " not found" },
+        { "too large",      folder.sparse ("huge.syx", FirmwareFormFileClass::maxFileSize + 1).getFullPathName(),
+                                                                                           " is too large" },
+        { "unreadable",     unreadable.make (folder).getFullPathName(),                    unreadable.titleEnd },
+        { "empty",          folder.write ("empty.syx", {}).getFullPathName(),              " is not a firmware image" },
+        { "not an image",   folder.write ("text.syx", { 'h', 'i', 0x0A }).getFullPathName(), " is not a firmware image" },
+        { "cut short",      folder.write ("cut.syx", { 0xF0, 0x01, 0xF7, 0xF0, 0x02 }).getFullPathName(),
+                                                                                           " is not a firmware image" },
+    };
+
+    for (auto& f : files)
+    {
+        SCOPED_TRACE (f.what);
+        const int before = app.quitRequests.load();
+
+        ::testing::internal::CaptureStderr();
+        open ("--autoupdate --quit-on-failure --outputid 1 --file " + f.path);
+        const auto said = juce::String (::testing::internal::GetCapturedStderr());
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.quitRequests.load() > before; }));
+        EXPECT_TRUE (boxes.seen().empty());
+        EXPECT_TRUE (said.startsWith ("File " + f.path + f.titleEnd + "\n")) << said;
+        EXPECT_TRUE (said.endsWith ("\nNothing was sent.\n")) << said;
+        EXPECT_FALSE (said.contains ("build-in")) << "the built-in image is not used";
+        EXPECT_EQ (window->getContent()->getProtocol()->getOutcome(), ProtocolBaseClass::Outcome::none);
+        EXPECT_FALSE (fake.isOutputOpen ("Pedal A"));
+        EXPECT_EQ (fake.getSentCount(), 0u);
+        window.reset();
+    }
+
+    // Without --quit-on-failure a person reads the box: the built-in image stays.
+    open ("--autoupdate --outputid 1 --file " + files[0].path);
+    ASSERT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (boxes.seen()[0].title, "File " + files[0].path + " not found");
+    ASSERT_TRUE (fake.waitForSent ("Pedal A", 1, 20000));
+    EXPECT_EQ (window->getName(), "Veltrava version 1.0.01 - R473");
 }
 
 TEST_F (MainWindowTest, UnattendedWithQuitOnFailureEndsWhenTheUpdateFails)

@@ -622,8 +622,8 @@ TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndTheRefusalIsCo
     EXPECT_FALSE (t.IsConnected());
     EXPECT_FALSE (devices.isOutputOpen ("B"));
     EXPECT_EQ (outputList().getText(), "(Disconnected)") << "so that picking B again is a change";
-    EXPECT_TRUE (t.lastOpenWasRefusedInUse());
-    EXPECT_EQ (t.getInUseRefusalCount(), 1);
+    EXPECT_EQ (t.getLastRefusal(), InterfaceBaseClass::Refusal::inUse);
+    EXPECT_EQ (t.getRefusalCount(), 1);
     EXPECT_EQ (t.getLastRefusedOutputName(), "B");
     EXPECT_TRUE (boxes.seen().empty()) << "the transport shows no box itself";
 
@@ -631,15 +631,15 @@ TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndTheRefusalIsCo
     pick (outputList(), 2);
     EXPECT_TRUE (t.IsConnected());
     EXPECT_EQ (outputList().getText(), "B");
-    EXPECT_FALSE (t.lastOpenWasRefusedInUse());
-    EXPECT_EQ (t.getInUseRefusalCount(), 1);
+    EXPECT_EQ (t.getLastRefusal(), InterfaceBaseClass::Refusal::none);
+    EXPECT_EQ (t.getRefusalCount(), 1);
 
     // An open refused for any other reason is no such refusal.
     devices.setRefuseOpen ("C", true);
     pick (outputList(), 3);
     EXPECT_FALSE (t.IsConnected());
-    EXPECT_FALSE (t.lastOpenWasRefusedInUse());
-    EXPECT_EQ (t.getInUseRefusalCount(), 1);
+    EXPECT_EQ (t.getLastRefusal(), InterfaceBaseClass::Refusal::none);
+    EXPECT_EQ (t.getRefusalCount(), 1);
 }
 
 // A close never waits behind a device that stopped in the middle of a

@@ -293,6 +293,30 @@ TEST_F (Panel, EachPickOfAnOutputHeldElsewhereGetsOneBox)
     EXPECT_TRUE (updateButton->isEnabled());
 }
 
+// A device's own port whose raw MIDI device cannot be opened (Linux): never
+// written another way; a box names it and why, nothing is sent, and a press
+// of the button asks for no other output on top of that box.
+TEST_F (Panel, ADevicesPortWithoutItsRawDeviceGetsABoxAndNothingIsSent)
+{
+    fake.setOutputOpenFailure ("Pedal B", MidiDeviceLayer::OpenFailure::noRawDevice);
+    build();
+    ASSERT_TRUE (MessageLoop::flush());
+
+    choose (2);
+    ASSERT_TRUE (MessageLoop::flush());
+    ASSERT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (boxes.seen()[0].title, ContentComp::noRawDeviceTitle);
+    EXPECT_EQ (boxes.seen()[0].message, ContentComp::noRawDeviceMessage ("Pedal B"));
+    EXPECT_TRUE (boxes.seen()[0].message.contains ("\"Pedal B\" is a device's own port, but its raw MIDI device"));
+    EXPECT_FALSE (updateButton->isEnabled());
+
+    panel->buttonClicked (updateButton);
+    ASSERT_TRUE (MessageLoop::flush());
+    EXPECT_EQ (boxes.seen().size(), 1u);
+    EXPECT_EQ (panel->getProtocol()->getOutcome(), ProtocolBaseClass::Outcome::none);
+    EXPECT_TRUE (fake.getSent ("Pedal B").empty());
+}
+
 TEST_F (Panel, EveryPressOnADamagedImageEndsWithTheButtonUsableAgain)
 {
     const auto f = folder.write ("open.syx", { 0xF0, 0x01, 0x02 });
@@ -355,7 +379,7 @@ TEST_F (Panel, PressAtTheMomentOfDoneNeverLeavesAStaleState)
     EXPECT_TRUE (transport().isEnabled());
 }
 
-TEST_F (Panel, EveryFailureTextFitsTheStatusLineUnsqueezed)
+TEST_F (Panel, EveryFailureAndWaitingTextFitsTheStatusLineUnsqueezed)
 {
     build();
 
@@ -363,7 +387,8 @@ TEST_F (Panel, EveryFailureTextFitsTheStatusLineUnsqueezed)
     const auto font = status->getLookAndFeel().getLabelFont (*status);
 
     for (auto* text : { BasicSysexProtocolClass::noOutputText, BasicSysexProtocolClass::outputGoneText,
-                        BasicSysexProtocolClass::stalledText, BasicSysexProtocolClass::lostText })
+                        BasicSysexProtocolClass::stalledText, BasicSysexProtocolClass::lostText,
+                        BasicSysexProtocolClass::waitingText, ProtocolBaseClass::noWorkerText })
     {
         const auto line = "Update progress: " + juce::String (text);
         EXPECT_LE (font.getStringWidthFloat (line), (float) area.getWidth()) << line;

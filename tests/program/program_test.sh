@@ -166,6 +166,26 @@ case "$case_name" in
         [ $((SECONDS - t0)) -le 30 ] || fail "took $((SECONDS - t0)) s to end"
         ;;
 
+    script-file)
+        # A script's --file with --quit-on-failure: that file's image or
+        # nothing. A file that cannot be sent shows no box (nobody would answer
+        # it: the run would hang), says why on standard error, sends nothing in
+        # its place and ends by itself with 3 (no update ran).
+        : > "$scratch/empty.syx"
+        printf 'not a firmware image\n' > "$scratch/text.syx"
+        truncate -s 17M "$scratch/huge.syx"
+        for f in /no/such/file.syx "$scratch" "$scratch/huge.syx" "$scratch/empty.syx" "$scratch/text.syx"; do
+            t0=$SECONDS
+            timeout 60 "$bin" --autoupdate --quit-on-failure --file "$f" > "$scratch/out" 2> "$scratch/err"; status=$?
+            err=$(tr -d '\r' < "$scratch/err")
+            [ $status = 3 ] || fail "--file $f ended with status $status, not 3 (no update); standard error: $err"
+            [ $((SECONDS - t0)) -le 30 ] || fail "--file $f took $((SECONDS - t0)) s to end"
+            grep -Eq "^File $f (not found|is too large|is not a firmware image)\$" <<< "$err" \
+                || fail "--file $f: standard error does not name the file and its fault: $err"
+            grep -qx 'Nothing was sent.' <<< "$err" || fail "--file $f: standard error does not say that nothing was sent: $err"
+        done
+        ;;
+
     *)
         fail "unknown case $case_name"
         ;;

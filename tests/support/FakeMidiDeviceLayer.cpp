@@ -240,10 +240,10 @@ std::unique_ptr<MidiDeviceLayer::Output> FakeMidiDeviceLayer::openOutput (const 
     if (name.isEmpty() || refused.count (name) > 0)
         return nullptr;
 
-    if (inUse.count (name) > 0)
+    if (const auto failure = openFailures.find (name); failure != openFailures.end())
     {
         if (whyNot != nullptr)
-            *whyNot = OpenFailure::inUse;
+            *whyNot = failure->second;
 
         return nullptr;
     }
@@ -258,12 +258,17 @@ std::unique_ptr<MidiDeviceLayer::Output> FakeMidiDeviceLayer::openOutput (const 
 
 void FakeMidiDeviceLayer::setOutputInUse (const juce::String& name, bool held)
 {
+    setOutputOpenFailure (name, held ? OpenFailure::inUse : OpenFailure::none);
+}
+
+void FakeMidiDeviceLayer::setOutputOpenFailure (const juce::String& name, OpenFailure failure)
+{
     std::lock_guard<std::mutex> lock (mutex);
 
-    if (held)
-        inUse.insert (name);
+    if (failure != OpenFailure::none)
+        openFailures[name] = failure;
     else
-        inUse.erase (name);
+        openFailures.erase (name);
 }
 
 void FakeMidiDeviceLayer::replugOutput (const juce::String& name, bool tell)

@@ -52,6 +52,9 @@ public:
     /** While inUse is true, opening that output gives nullptr as held by another program. */
     void setOutputInUse (const juce::String& name, bool inUse);
 
+    /** Until set back to none, opening that output gives nullptr, for that reason. */
+    void setOutputOpenFailure (const juce::String& name, OpenFailure failure);
+
     /** The output of that name goes and comes back at once, under the same name and
         identifier (a device that restarted): outputs open on it are dead from now
         on (not alive, every send gone); a new open reaches the new device. The
@@ -157,7 +160,7 @@ private:
     juce::Array<juce::MidiDeviceInfo> outputs, inputs;
     int nextIdentifier = 1;
     std::set<juce::String> refused;
-    std::set<juce::String> inUse;
+    std::map<juce::String, OpenFailure> openFailures;
     std::map<juce::String, int> instances;      // output name -> the device now there (0 until replugged)
     std::map<juce::String, TxResult> drainResults;
     std::map<juce::String, int> drainCounts;

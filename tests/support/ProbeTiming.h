@@ -32,8 +32,26 @@ public:
         UploadTiming::sleepUntil (deadline, wake);
     }
 
+    Clock::duration stallLimit() override
+    {
+        return stallLimitMs < 0 ? UploadTiming::stallLimit() : std::chrono::milliseconds (stallLimitMs);
+    }
+
+    Clock::duration waitNoticeAfter() override
+    {
+        return waitNoticeMs < 0 ? UploadTiming::waitNoticeAfter() : std::chrono::milliseconds (waitNoticeMs);
+    }
+
+    bool startWorker (juce::Thread& worker) override
+    {
+        return ! refuseWorker && UploadTiming::startWorker (worker);
+    }
+
     std::atomic<int> sleeps { 0 };
     std::function<void()> beforeSleep;  // set before the transfer starts
+    bool refuseWorker = false;          // as a system that gives no thread would
+    int stallLimitMs = -1;              // < 0: the engine's own bounds; set before the transfer starts
+    int waitNoticeMs = -1;
 
 private:
     const int fixedPauseMs;

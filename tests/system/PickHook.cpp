@@ -8,6 +8,12 @@
     stays greyed out. The hook prints whether the list was enabled when it
     picked, so the test can report it.
 
+    It also watches the message thread: a timer on it fires every 10 ms, and
+    each gap between two of its calls longer than 100 ms is printed with the
+    time since boot ("message thread: N ms without a call, until uptime T"),
+    the longest gap at the end. A message thread that waits on the kernel
+    misses its timer as it misses a click.
+
     Everything else (the window, the panel, the MIDI transport on JUCE's ALSA
     code, the upload engine) is the program's own code, unchanged.
 */
@@ -15,9 +21,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <iostream>
+#include <typeinfo>
 
 namespace
 {
@@ -41,6 +50,14 @@ namespace
         }
 
         return nullptr;
+    }
+
+    /** Seconds since boot (CLOCK_BOOTTIME), as the guest's scripts read /proc/uptime. */
+    double uptimeSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_BOOTTIME, &t);
+        return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) / 1e9;
     }
 
     int idOfItem (const juce::ComboBox& box, const juce::String& text)
@@ -67,12 +84,24 @@ public:
     void shutdown() override
     {
         stopTimer();
+        std::cout << "message thread: longest gap " << static_cast<int> (longestGapMs) << " ms" << std::endl;
         Application::shutdown();
     }
 
 private:
     void timerCallback() override
     {
+        const auto now = uptimeSeconds();
+        const auto gapMs = lastCall > 0.0 ? (now - lastCall) * 1000.0 : 0.0;
+        lastCall = now;
+        longestGapMs = std::max (longestGapMs, gapMs);
+
+        if (gapMs > 100.0)
+            std::cout << "message thread: " << static_cast<int> (gapMs) << " ms without a call, until uptime "
+                      << juce::String (now, 2) << std::endl;
+
+        noteMouseView (now);
+
         if (! pickRequested.exchange (false))
             return;
 
@@ -95,6 +124,37 @@ private:
 
         std::cout << "pick hook: no output list found" << std::endl;
     }
+
+    /** Prints what JUCE believes of the pointer and of the main window whenever
+        it changes: where the pointer is, the component under it, the window's
+        peer bounds and the window component's own screen bounds. A click that
+        JUCE maps to the wrong place shows here. */
+    void noteMouseView (double now)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        const auto source = desktop.getMainMouseSource();
+        const auto* under = source.getComponentUnderMouse();
+        juce::String view = "pointer " + source.getScreenPosition().toString()
+                            + (source.isDragging() ? " dragging" : "")
+                            + " over " + (under != nullptr ? "'" + under->getName() + "' (" + under->getComponentID()
+                                                               + juce::String (typeid (*under).name()) + ")"
+                                                           : juce::String ("nothing"));
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i))
+                if (c->isVisible())
+                    view << "; '" << c->getName() << "' at " << c->getScreenBounds().toString()
+                         << (c->getPeer() != nullptr ? ", peer at " + c->getPeer()->getBounds().toString() : juce::String());
+
+        if (view != lastView)
+            std::cout << "mouse view at uptime " << juce::String (now, 2) << ": " << view << std::endl;
+
+        lastView = view;
+    }
+
+    double lastCall = 0.0;      // message thread
+    double longestGapMs = 0.0;  // message thread
+    juce::String lastView;      // message thread
 };
 
 START_JUCE_APPLICATION (PickHookApplication)

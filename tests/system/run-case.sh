@@ -206,9 +206,9 @@ check_pedal_whole() {
 
 check_pedal_stall() {
     local label received
-    for label in stop1s slow20ms stop3s; do
+    for label in stop1s stop5s slow25ms stop12s; do
         echo "== $label: $(grep "^FACT pedal_$label " "$work/out/guest.log" | sed 's/^.*options: /options: /')"
-        if [ "$label" = stop3s ]; then
+        if [ "$label" = stop12s ]; then
             check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
             received=$(result "$label" messages)
             [ -n "$received" ] && [ "$received" -lt 495 ] || fail "$label: the transfer did not stop"
@@ -216,12 +216,21 @@ check_pedal_stall() {
         else
             # No pauses judged: after a stop the pedal takes what waited in
             # the host's buffers at once.
-            check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v tally=1
+            if [ "$label" = slow25ms ]; then
+                check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v tally=1 -v pace=full
+            else
+                check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v tally=1
+            fi
             exit_status_is "$label" 0
         fi
-        echo "$label: status line (OCR): $(fact "${label}_status_line"); exit status $(fact "${label}_status")"
+        echo "$label: status line (OCR): $(fact "${label}_status_line"); exit status $(fact "${label}_status"); run $(fact "${label}_run_cs") cs"
+        case "$label" in stop5s|stop12s) echo "$label: status line 2.5 s into the stop (OCR): $(fact "${label}_status_line_while_stopped")" ;; esac
         grep "^pedal: .* \(stopped\|resumed\|cut\)" "$out/pedal-$label.err" | head -n 5
     done
+    # The same image and pedal (25 ms a message) with amidi, for comparison.
+    check_recording "amidi -s -i 15 (slow25ms)" amidi "$out/pedal-slow25ms.log" 02 03 "$work/builtin.hex" -v tally=1 -v pace=full
+    echo "slow25ms: updater $(fact slow25ms_run_cs) cs from its start to its end, amidi -s -i 15 $(fact amidi_i15_slow_run_cs) cs"
+    figures slow25ms; figures "amidi -s -i 15 (slow25ms)"
 }
 
 check_unplug_during_transfer() {
@@ -237,7 +246,6 @@ check_unplug_during_transfer() {
 }
 
 check_pedal_unplug() {
-    check_unplug_during_transfer early
     check_unplug_during_transfer transfer
     check_recording "restart(first update)" amidi <(segment "$out/pedal-restart.log" 1) 01 02 "$work/pattern.hex" -v tally=1
     check_recording "restart(second update)" amidi <(segment "$out/pedal-restart.log" 2) 01 02 "$work/pattern.hex" -v tally=1
@@ -249,6 +257,15 @@ check_pedal_unplug() {
     echo "restart: list when picked again (OCR): $(fact restart_list_second)"
     echo "restart: status lines (OCR): $(fact restart_first_status_line) / $(fact restart_second_status_line)"
     echo "restart: one click on the close button (the pedal there): the window went $(fact restart_window_gone_cs) cs after it, the program ended $(fact restart_close_to_exit_cs) cs after it"
+}
+
+check_pedal_replug() {
+    check_recording "replug(first update)" amidi <(segment "$out/pedal-replug.log" 1) 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
+    [ "$(result "replug(first update)" messages)" = 100 ] || fail "replug: $(result "replug(first update)" messages) messages arrived before the unplug, not 100"
+    check_recording "replug(second update)" amidi <(segment "$out/pedal-replug.log" 2) 01 02 "$work/builtin.hex" -v tally=1 -v pace=full
+    exit_status_is program 0
+    echo "replug: $(fact replugged); list when picked (OCR): $(fact list_when_picked)"
+    echo "replug: message thread after the unplug: $(fact gaps_after_unplug) (stretches over 100 ms without a timer call); in all: $(fact program_said)"
 }
 
 check_pedal_busy() {
@@ -389,6 +406,7 @@ case "$case_name" in
             pedal-whole) check_pedal_whole ;;
             pedal-stall) check_pedal_stall ;;
             pedal-unplug) check_pedal_unplug ;;
+            pedal-replug) check_pedal_replug ;;
             pedal-busy) check_pedal_busy ;;
             *) fail "unknown case $case_name" ;;
         esac

@@ -95,6 +95,23 @@ TEST_F (RawOutputFixture, AMessageLargerThanTheBufferGoesInPartsOnAnEmptyBuffer)
     EXPECT_EQ (std::vector<uint8_t> (taken.end() - 1000, taken.end()), bytesOf (big));
 }
 
+// A refusal tells a slow device from a stopped one: the device took data since
+// the last refusal (the buffer has more room), or it did not.
+TEST_F (RawOutputFixture, ARefusalSaysWhetherTheDeviceTookDataSinceTheLastOne)
+{
+    occupy (60);
+    const auto message = sysex (20, 7);
+
+    EXPECT_EQ (output.sendMessageNow (message), txBusy) << "the first refusal";
+    EXPECT_EQ (output.sendMessageNow (message), txBusy) << "nothing taken since";
+    port->take (5);
+    EXPECT_EQ (output.sendMessageNow (message), txTaking) << "5 bytes taken since";
+    EXPECT_EQ (output.sendMessageNow (message), txBusy);
+    port->take (11);
+    EXPECT_EQ (output.sendMessageNow (message), txSent) << "room for all of it";
+    EXPECT_EQ (output.sendMessageNow (message), txBusy) << "a new message's first refusal";
+}
+
 // A device that stops taking data part way through a large message: the send
 // gives up once it has taken nothing for the bound, and not before.
 TEST_F (RawOutputFixture, ALargeMessageToADeviceThatStopsEndsAsStalledAfterTheBound)

@@ -389,6 +389,29 @@ TEST_F (UploadEngine, NoOpenOutputFailsAtOnce)
     EXPECT_EQ (protocol->getFraction(), 0.0);
 }
 
+// No worker thread to be had: the transfer fails at once and says why, so
+// that nothing waits for a transfer that never runs; a later one can start.
+TEST_F (UploadEngine, AWorkerThatCannotStartFailsTheTransferWithItsReason)
+{
+    make ({ 9, 9, 9 }, true);
+    ChangeCounter counter (*protocol);
+    timing->refuseWorker = true;
+    protocol->Upload();
+
+    EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::failed);
+    EXPECT_FALSE (protocol->isThreadRunning());
+    EXPECT_EQ (protocol->getProgressText(), ProtocolBaseClass::noWorkerText);
+    ASSERT_TRUE (MessageLoop::flush());
+    EXPECT_GE (counter.count, 1) << "the end is announced";
+    EXPECT_EQ (transport.getCount(), 0u);
+
+    timing->refuseWorker = false;
+    protocol->Upload();
+    ASSERT_TRUE (runToEnd());
+    EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::completed);
+    EXPECT_EQ (transport.concatenated(), bytes);
+}
+
 TEST_F (UploadEngine, OutputClosedMidwayFailsAndAnotherUploadCanFollow)
 {
     make ({ 9, 9, 9, 9 }, true);
@@ -464,6 +487,72 @@ TEST_F (UploadEngine, AFullReceiverGetsTheSameMessageAgainUntilItTakesIt)
     EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::completed);
     // The pause after the refused message runs from the send that was taken.
     expectPaced (true);
+}
+
+// A receiver that refuses messages for a while: the bound counts from the last
+// data it took, so a slow one that keeps taking is waited for however long it
+// takes; one that takes nothing for a while is announced as waited for, with
+// the bar where it was, and the status goes back once it takes the message;
+// one that takes nothing for the whole bound fails the transfer.
+TEST_F (UploadEngine, AReceiverIsWaitedForWhileItTakesDataAndForTheBoundWhenItTakesNone)
+{
+    // Each refusal is offered again after at least 5 ms.
+    const struct { const char* name; int result; int times; int stallMs; bool completes; bool noticed; } cases[] = {
+        { "slow: keeps taking for longer than the bound", txTaking, 120,     300,   true,  false },
+        { "paused for a while, then takes the message",   txBusy,   40,      20000, true,  true },
+        { "takes nothing for the whole bound",            txBusy,   1000000, 300,   false, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        make ({ 9, 9, 9, 9 }, true);
+        timing->stallLimitMs = c.stallMs;
+        timing->waitNoticeMs = 60;
+        transport.setRefusals (1, c.times, c.result);
+
+        std::atomic<bool> noticed { false };
+        std::atomic<double> progressAtNotice { -1.0 };
+        ChangeCounter counter (*protocol);
+        timing->beforeSleep = [&]
+        {
+            if (protocol->getProgressText() == BasicSysexProtocolClass::waitingText && ! noticed.exchange (true))
+                progressAtNotice = protocol->getProgress();
+        };
+
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        protocol->Upload();
+        ASSERT_TRUE (runToEnd());
+        const auto took = juce::Time::getMillisecondCounterHiRes() - t0;
+
+        if (c.noticed)
+        {
+            EXPECT_TRUE (noticed.load()) << "the status says that the updater waits";
+            EXPECT_EQ (progressAtNotice.load(), 0.25) << "the bar keeps its percentage";
+        }
+
+        if (c.completes)
+        {
+            EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::completed);
+            EXPECT_EQ (protocol->getProgressText(), BasicSysexProtocolClass::completedText);
+            EXPECT_EQ (transport.concatenated(), bytes);
+
+            if (c.result == txTaking)
+            {
+                EXPECT_GE (took, 120 * 5.0) << "waited past the bound, as the receiver kept taking";
+            }
+        }
+        else
+        {
+            EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::failed);
+            EXPECT_EQ (protocol->getProgressText(), BasicSysexProtocolClass::stalledText);
+            EXPECT_GE (took, c.stallMs * 1.0);
+            EXPECT_EQ (transport.getCount(), 1u);
+        }
+
+        protocol.reset();
+        transport.clear();
+    }
 }
 
 TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)

@@ -24,7 +24,9 @@ public:
     {
         none,           ///< it opened
         unavailable,    ///< no such device, or the system would not open it
-        inUse           ///< another program holds the device: nothing can be sent to it now
+        inUse,          ///< another program holds the device: nothing can be sent to it now
+        noRawDevice     ///< a device's own port whose raw MIDI device cannot be found or
+                        ///< opened: only that device delivers every message whole (Linux)
     };
 
     /** An open output; deleting it closes the device. */

@@ -59,7 +59,14 @@ TxResult RawMidiOutput::sendMessageNow (const juce::MidiMessage& message)
     const auto needed = std::min (static_cast<long> (length), bufferSize);
 
     if (room < needed)
-        return txBusy;
+    {
+        // More room than at the last refusal: the device took data since.
+        const bool took = roomAtLastRefusal >= 0 && room > roomAtLastRefusal;
+        roomAtLastRefusal = room;
+        return took ? txTaking : txBusy;
+    }
+
+    roomAtLastRefusal = -1;
 
     if (static_cast<long> (length) > bufferSize)
         return writeRest (data, length, 0);

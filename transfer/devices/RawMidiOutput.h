@@ -12,9 +12,11 @@
     never a message cut short by a device that is slow or busy.
 
     A message that fits the buffer is written only once the buffer has room for
-    all of it; until then a send is refused as busy and nothing of the message
-    is written, so that the caller may offer it again (and give up, when the
-    device stays busy, with no part of it at the device). A message larger than
+    all of it; until then a send is refused and nothing of the message is
+    written, so that the caller may offer it again (and give up, when the
+    device stays busy, with no part of it at the device): as txTaking when the
+    buffer has more room than at the last refusal (the device took data since:
+    it is slow), as txBusy otherwise. A message larger than
     the buffer waits for an empty buffer, then goes in parts as room comes; a
     device that takes nothing for stallBound meanwhile ends it as stalled.
     drain waits until the buffer is empty and the driver is done with it. Both
@@ -45,6 +47,7 @@ private:
     const std::unique_ptr<RawMidiPort> port;
     const std::chrono::milliseconds stallBound;
     std::atomic<bool> gone { false };   // set by the sending thread, read by isAlive too
+    long roomAtLastRefusal = -1;        // the sending thread's; -1 after a message went
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RawMidiOutput)
 };

@@ -19,26 +19,33 @@ namespace
     constexpr int portsPerDevice = 32;
 }
 
-juce::String AlsaRawMidiPort::rawDeviceFor (const SequencerPort& port, const RawOutputLookup& lookup)
+AlsaRawMidiPort::Route AlsaRawMidiPort::routeFor (const SequencerPort& port, const RawOutputLookup& lookup)
 {
-    if (! port.kernelClient || ! port.hardware || port.card < 0 || port.port < 0 || lookup == nullptr)
+    using Through = Route::Through;
+
+    if (! port.kernelClient || ! port.hardware || port.card < 0)
         return {};
 
     const int device = port.port / portsPerDevice;
     const int subdevice = port.port % portsPerDevice;
-    const auto output = lookup (port.card, device, subdevice);
+    const auto output = port.port >= 0 && lookup != nullptr ? lookup (port.card, device, subdevice)
+                                                            : std::optional<RawOutput>();
 
     if (! output.has_value() || subdevice >= output->subdevices)
-        return {};
+        return { Through::nothing, {} };
 
-    const bool named = output->subdeviceName.isNotEmpty()
-                         ? port.name == output->subdeviceName
-                         : (port.name == output->name || port.name == output->name + "-" + juce::String (subdevice));
+    const auto cardAndDevice = juce::String (port.card) + "-" + juce::String (device);
+    const bool named = output->subdeviceName.isNotEmpty() ? port.name == output->subdeviceName
+                     : output->name.isNotEmpty()          ? (port.name == output->name
+                                                              || port.name == output->name + "-" + juce::String (subdevice))
+                                                          : (port.name == "MIDI " + cardAndDevice
+                                                              || port.name == "MIDI " + cardAndDevice + "-" + juce::String (subdevice));
 
     if (! named)
-        return {};
+        return { Through::nothing, {} };
 
-    return "hw:" + juce::String (port.card) + "," + juce::String (device) + "," + juce::String (subdevice);
+    return { Through::rawDevice,
+             "hw:" + juce::String (port.card) + "," + juce::String (device) + "," + juce::String (subdevice) };
 }
 
 namespace
@@ -65,17 +72,19 @@ namespace
 
 }
 
-juce::String AlsaRawMidiPort::rawDeviceForSequencerPort (const juce::String& identifier)
+AlsaRawMidiPort::Route AlsaRawMidiPort::routeForSequencerPort (const juce::String& identifier)
 {
     int client = 0, portNumber = 0;
 
+    // Not a sequencer port's identifier: the sequencer's own open refuses it.
     if (! AlsaSequencerOutput::parseAddress (identifier, client, portNumber))
         return {};
 
     snd_seq_t* seq = nullptr;
 
+    // Whether it is a device's port cannot be told: not through the bridge.
     if (snd_seq_open (&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0 || seq == nullptr)
-        return {};
+        return { Route::Through::nothing, {} };
 
     SequencerPort port;
     snd_seq_client_info_t* clientInfo = nullptr;
@@ -100,7 +109,7 @@ juce::String AlsaRawMidiPort::rawDeviceForSequencerPort (const juce::String& ide
     if (! known)
         return {};
 
-    return rawDeviceFor (port, [] (int card, int device, int subdevice) -> std::optional<RawOutput>
+    return routeFor (port, [] (int card, int device, int subdevice) -> std::optional<RawOutput>
     {
         snd_ctl_t* ctl = nullptr;
         const auto cardName = "hw:" + std::to_string (card);

@@ -45,20 +45,40 @@ public:
         juce::String subdeviceName; ///< this subdevice's name (may be empty)
     };
 
-    /** The card's raw MIDI output (device, subdevice), or none when it has none. */
+    /** The card's raw MIDI output (device, subdevice), or none when it has none
+        or the card cannot be asked. */
     using RawOutputLookup = std::function<std::optional<RawOutput> (int card, int device, int subdevice)>;
 
-    /** "hw:C,D,S" for a port of the sequencer's bridge to a raw MIDI output, or
-        empty. The bridge numbers its ports device × 32 + subdevice and names
-        each after its subdevice (or after the device, with "-S" when it has
-        several); the port counts as the bridge's only when the card has that
-        output and the names agree. Any other port, a program's or Midi Through
-        or a virtual raw MIDI port included, gives empty. */
-    static juce::String rawDeviceFor (const SequencerPort& port, const RawOutputLookup& lookup);
+    /** How a sequencer port is written. */
+    struct Route
+    {
+        enum class Through
+        {
+            sequencer,      ///< a program's port, Midi Through, a virtual raw MIDI port
+            rawDevice,      ///< a device's own port: through rawDevice
+            nothing         ///< a device's own port whose raw MIDI device cannot be found
+        };
 
-    /** rawDeviceFor with what the system reports for the sequencer port named by a
-        JUCE identifier ("client-port"); empty when there is no such port. */
-    static juce::String rawDeviceForSequencerPort (const juce::String& identifier);
+        Through through = Through::sequencer;
+        juce::String rawDevice;     ///< "hw:C,D,S", for rawDevice
+    };
+
+    /** A port of a kernel client that has a card, with the hardware type flag,
+        is a device's own port: the sequencer's bridge to one of the card's raw
+        MIDI outputs (or a card's synthesizer). It is written through its raw
+        MIDI device or not at all, never through the bridge, which cuts or
+        drops a message it has no room for while the sender is told it went.
+        The bridge numbers its ports device × 32 + subdevice and names each
+        after its subdevice, or after the device (with "-S" when it has
+        several), or, when both are unnamed, "MIDI C-D" (or "MIDI C-D-S"); the
+        port is the bridge's to hw:C,D,S only when the card has that output and
+        the names agree. Any other port goes through the sequencer. */
+    static Route routeFor (const SequencerPort& port, const RawOutputLookup& lookup);
+
+    /** routeFor with what the system reports for the sequencer port named by a
+        JUCE identifier ("client-port"). When the sequencer cannot be asked,
+        nothing; a port it does not know, the sequencer (whose open fails). */
+    static Route routeForSequencerPort (const juce::String& identifier);
 
     /** Opens hw:C,D,S for output, non-blocking; nullptr (and *whyNot) when it
         cannot: inUse when another program holds it (EBUSY). */

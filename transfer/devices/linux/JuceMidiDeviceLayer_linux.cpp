@@ -3,7 +3,6 @@
 
 #include "transfer/devices/JuceMidiDeviceLayer.h"
 
-#include "transfer/InterfaceBaseClass.h"
 #include "transfer/devices/RawMidiOutput.h"
 #include "transfer/devices/linux/AlsaAnnounceWatcher.h"
 #include "transfer/devices/linux/AlsaRawMidiPort.h"
@@ -13,17 +12,32 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput
                                                                                   OpenFailure* whyNot)
 {
     // A device's own port: through its raw MIDI device, which waits for room
-    // where the sequencer's bridge would cut or drop a message.
-    if (const auto rawDevice = AlsaRawMidiPort::rawDeviceForSequencerPort (identifier); rawDevice.isNotEmpty())
-    {
-        if (auto port = AlsaRawMidiPort::open (rawDevice, whyNot))
-            return std::make_unique<RawMidiOutput> (std::move (port),
-                                                    std::chrono::milliseconds (InterfaceBaseClass::stallLimitMs));
+    // where the sequencer's bridge would cut or drop a message, or not at all.
+    const auto route = AlsaRawMidiPort::routeForSequencerPort (identifier);
 
-        return nullptr;
+    switch (route.through)
+    {
+        case AlsaRawMidiPort::Route::Through::sequencer:
+            return AlsaSequencerOutput::open (identifier);
+
+        case AlsaRawMidiPort::Route::Through::rawDevice:
+            if (auto port = AlsaRawMidiPort::open (route.rawDevice, whyNot))
+                return std::make_unique<RawMidiOutput> (std::move (port),
+                                                        std::chrono::milliseconds (txStallLimitMs));
+
+            if (whyNot != nullptr && *whyNot != OpenFailure::inUse)
+                *whyNot = OpenFailure::noRawDevice;
+
+            return nullptr;
+
+        case AlsaRawMidiPort::Route::Through::nothing:
+            break;
     }
 
-    return AlsaSequencerOutput::open (identifier);
+    if (whyNot != nullptr)
+        *whyNot = OpenFailure::noRawDevice;
+
+    return nullptr;
 }
 
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()> onDevicesChanged)

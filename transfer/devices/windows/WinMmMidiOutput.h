@@ -25,8 +25,8 @@ class WinMmMidiOutput : public MidiDeviceLayer::Output
 {
 public:
     /** The longest wait, beyond the message's time on a MIDI cable, for the
-        device to finish one buffer. */
-    static constexpr int doneLimitMs = 2000;
+        device to finish one buffer (WinMM tells of no progress within one). */
+    static constexpr int doneLimitMs = txStallLimitMs;
 
     /** Opens the output that JUCE lists first with this identifier; nullptr
         when there is none, or it cannot be opened (then *whyNot, when given, is

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The program's standard output and standard error, for text that a person
+    at a terminal or a script reads: the tools' answers, and what an unattended
+    run with nobody to read a box has to say.
+
+    On Windows the program is a windowed one, with no standard streams of its
+    own unless it was handed some: the text then goes to the console it was
+    started from, if any.
+*/
+class ConsoleStreams
+{
+public:
+    static void printOut (const juce::String& text);
+    static void printError (const juce::String& text);
+
+private:
+    ConsoleStreams() = delete;
+};
