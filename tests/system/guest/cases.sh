@@ -111,14 +111,18 @@ seq_has() { [ "$(count_sysex /tmp/rec/aseqdump.log)" -ge "$1" ]; }
 # The user picks "(Disconnected)" while the built-in image is being sent.
 # First as a user would: a click on the output list, then on its first item.
 # The list is greyed out while the transfer runs, so the click opens nothing;
-# the program's pick hook (SIGUSR1) then makes the same selection.
+# the program's pick hook (SIGUSR1) then makes the same selection. The image
+# is the built-in one's bytes read from a file, so it goes at the normal pace
+# (about 104 s): the pick, after message 100, lands in the middle of the
+# transfer however slow the machine. (At full speed the whole image takes
+# 7.4 s, and on a busy host the guest's steps once took longer than that.)
 case_disconnected_pick() {
     local win popup line at_pick X Y WIDTH HEIGHT SCREEN WINDOW
     program_bin=/mnt/in/veltrava_pick_hook
     start_recorders
-    start_program --autoupdate
-    win=$(wait_main_window "$main_title" 60) || fail "no main window at 650 x 400, centred"
-    wait_until 60 seq_has 100 || fail "fewer than 100 messages arrived"
+    start_program --autoupdate --file /mnt/in/builtin.syx
+    win=$(wait_main_window '^builtin version $' 60) || fail "no main window titled 'builtin version ' at 650 x 400, centred"
+    wait_until 120 seq_has 100 || fail "fewer than 100 messages arrived"
 
     click_in "$win" 325 170
     if wait_until 1 popup_shown "$win"; then
