@@ -224,7 +224,7 @@ check_pedal_stall() {
             exit_status_is "$label" 0
         fi
         echo "$label: status line (OCR): $(fact "${label}_status_line"); exit status $(fact "${label}_status"); run $(fact "${label}_run_cs") cs"
-        case "$label" in stop5s|stop12s) echo "$label: status line 2.5 s into the stop (OCR): $(fact "${label}_status_line_while_stopped")" ;; esac
+        case "$label" in stop5s|stop12s) echo "$label: status line during the stop (OCR): $(fact "${label}_status_line_while_stopped")" ;; esac
         grep "^pedal: .* \(stopped\|resumed\|cut\)" "$out/pedal-$label.err" | head -n 5
     done
     # The same image and pedal (25 ms a message) with amidi, for comparison.

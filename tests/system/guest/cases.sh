@@ -562,9 +562,9 @@ case_pedal_whole() {
 # unattended transfer of the built-in image at full speed, each with a pedal of
 # its own:
 #   stop1s    for 1 s after message 10: the update completes
-#   stop5s    for 5 s after message 10 (a long flash erase): 2.5 s into the
-#             stop the status line says that the updater waits for the pedal;
-#             the update completes
+#   stop5s    for 5 s after message 10 (a long flash erase): during the stop
+#             the status line says that the updater waits for the pedal; the
+#             update completes
 #   slow25ms  25 ms for each message, more than the 15 ms pause: it completes;
 #             then amidi -s -i 15 sends the same image to the same pedal
 #   stop12s   for 12 s after message 10, longer than the program waits for a
@@ -573,7 +573,7 @@ case_pedal_whole() {
 # The program quits by itself once an unattended update completes, mostly
 # before a screenshot can show it: its exit status 0 is that outcome.
 case_pedal_stall() {
-    local run label win line t0
+    local run label win line t0 t_stop
     pedal_setup
     for run in "stop1s --stop-after 10 --stop-ms 1000" "stop5s --stop-after 10 --stop-ms 5000" \
                "slow25ms --per-message-ms 25" "stop12s --stop-after 10 --stop-ms 12000"; do
@@ -587,12 +587,15 @@ case_pedal_stall() {
         win=$(wait_main_window "$main_title" 60) || fail "$label: no main window at 650 x 400, centred"
         case "$label" in
             stop5s|stop12s)
+                # The notice comes a second after the pedal's buffers (the raw
+                # device's and the USB driver's) stopped taking data; it is
+                # looked for until shortly before the stop ends.
                 wait_until 60 pedal_said 'stopped reading' || fail "$label: the pedal did not stop reading"
-                until_cs $(( $(now_cs) + 250 ))
-                line=$(status_line "$win")
-                fact "${label}_status_line_while_stopped" "$line"
+                t_stop=$(now_cs)
+                line=$(wait_status "$win" 'Waiting for the pedal' "$([ "$label" = stop5s ] && echo 4 || echo 10)")
+                fact "${label}_status_line_while_stopped" "$line ($(( $(now_cs) - t_stop )) cs into the stop)"
                 printf '%s\n' "$line" | grep -q -i 'waiting for the pedal' \
-                    || check_failed "$label: 2.5 s into the stop, the status line does not say that the updater waits for the pedal"
+                    || check_failed "$label: during the stop, the status line never said that the updater waits for the pedal"
                 ;;
         esac
         line=$(wait_status "$win" 'Update (failed|completed)' 120)
