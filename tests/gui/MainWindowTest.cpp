@@ -247,8 +247,9 @@ TEST_F (MainWindowTest, ScriptsFileThatCannotBeSentEndsTheRunWithNothingSent)
 
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.quitRequests.load() > before; }));
         EXPECT_TRUE (boxes.seen().empty());
-        EXPECT_TRUE (said.startsWith ("File " + f.path + f.titleEnd + "\n")) << said;
-        EXPECT_TRUE (said.endsWith ("\nNothing was sent.\n")) << said;
+        // (A Debug build of the framework prints its own X errors there too.)
+        EXPECT_TRUE (said.contains ("File " + f.path + f.titleEnd + "\nA firmware file was specified, but ")) << said;
+        EXPECT_TRUE (said.contains (".\nNothing was sent.\n")) << said;
         EXPECT_FALSE (said.contains ("build-in")) << "the built-in image is not used";
         EXPECT_EQ (window->getContent()->getProtocol()->getOutcome(), ProtocolBaseClass::Outcome::none);
         EXPECT_FALSE (fake.isOutputOpen ("Pedal A"));

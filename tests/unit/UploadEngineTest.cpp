@@ -513,7 +513,6 @@ TEST_F (UploadEngine, AReceiverIsWaitedForWhileItTakesDataAndForTheBoundWhenItTa
 
         std::atomic<bool> noticed { false };
         std::atomic<double> progressAtNotice { -1.0 };
-        ChangeCounter counter (*protocol);
         timing->beforeSleep = [&]
         {
             if (protocol->getProgressText() == BasicSysexProtocolClass::waitingText && ! noticed.exchange (true))
