@@ -164,11 +164,16 @@ bool ContentComp::loadFileOrNothing (const juce::String& path)
         return false;
     }
 
+    useImage (std::move (image));
+    return true;
+}
+
+void ContentComp::useImage (std::unique_ptr<FirmwareBaseClass> image)
+{
     // No transfer has started yet: the old protocol's worker never ran.
     protocol.reset();
     firmware = std::move (image);
     protocol = std::make_unique<BasicSysexProtocolClass> (interface.get(), firmware.get());
-    return true;
 }
 
 void ContentComp::startUnattended()
@@ -217,10 +222,7 @@ bool ContentComp::LoadFirmwareFromFile (const juce::String& path)
     if (image->getCodePtr() == nullptr)
         return false;
 
-    // No transfer has started yet: the old protocol's worker never ran.
-    protocol.reset();
-    firmware = std::move (image);
-    protocol = std::make_unique<BasicSysexProtocolClass> (interface.get(), firmware.get());
+    useImage (std::move (image));
     return true;
 }
 

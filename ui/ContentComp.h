@@ -61,6 +61,7 @@ public:
 private:
     void applyCommandLine (const juce::String& commandLine);
     bool loadFileOrNothing (const juce::String& path);
+    void useImage (std::unique_ptr<FirmwareBaseClass> image);
     void startUnattended();
     void showState();
     void tellAboutRefusedOutputs();
