@@ -5,6 +5,7 @@
 #include "ui/CommandLineOptions.h"
 #include "ui/ContentComp.h"
 #include "ui/LightLookAndFeel.h"
+#include "ui/XEventQueueGuard.h"
 
 Application::Application() = default;
 
@@ -19,6 +20,9 @@ void Application::initialise (const juce::String& commandLine)
 {
     lookAndFeel = std::make_unique<LightLookAndFeel>();
     lookAndFeel->installAsDefault();
+
+    // Without it, a click can wait unseen in Xlib's queue (XEventQueueGuard.h).
+    xEvents = std::make_unique<XEventQueueGuard>();
 
     mainWindow = std::make_unique<MainWindow> (commandLine);
     mainWindow->centreWithSize (650, 400);
@@ -60,6 +64,7 @@ void Application::shutdown()
 
     // The window deletes the panel, which stops the transfer before anything else.
     mainWindow.reset();
+    xEvents.reset();
 
     // After the last window: its destructor puts JUCE's default look back.
     lookAndFeel.reset();

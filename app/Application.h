@@ -8,6 +8,7 @@
 
 class MainWindow;
 class LightLookAndFeel;
+class XEventQueueGuard;
 
 /**
     The application object: a single running copy, one main window.
@@ -43,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<LightLookAndFeel> lookAndFeel;  // outlives every window
+    std::unique_ptr<XEventQueueGuard> xEvents;      // from before the first window until after the last
     std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Application)

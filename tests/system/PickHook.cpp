@@ -8,6 +8,12 @@
     stays greyed out. The hook prints whether the list was enabled when it
     picked, so the test can report it.
 
+    It prints every press and release of the mouse that reaches a component,
+    and, at each timer call that finds events waiting in Xlib's own queue
+    (read off the display's socket outside the loop's X callback, which
+    empties the queue whenever it runs), how many; the count of such calls at
+    the end.
+
     It also watches the message thread: a timer on it fires every 10 ms, and
     each gap between two of its calls longer than 100 ms is printed with the
     time since boot ("message thread: N ms without a call, until uptime T"),
@@ -17,9 +23,11 @@
     Everything else (the window, the panel, the MIDI transport on JUCE's ALSA
     code, the upload engine) is the program's own code, unchanged.
 */
-#include "app/Application.h"
-
+// JUCE's X11 declarations, before anything includes the module's header.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/Application.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,20 +79,24 @@ namespace
 }
 
 class PickHookApplication : public Application,
-                            private juce::Timer
+                            private juce::Timer,
+                            private juce::MouseListener
 {
 public:
     void initialise (const juce::String& commandLine) override
     {
         std::signal (SIGUSR1, requestPick);
         Application::initialise (commandLine);
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
         startTimer (10);
     }
 
     void shutdown() override
     {
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
         stopTimer();
         std::cout << "message thread: longest gap " << static_cast<int> (longestGapMs) << " ms" << std::endl;
+        std::cout << "X queue: events waited at " << callsWithEventsWaiting << " of " << calls << " timer calls" << std::endl;
         Application::shutdown();
     }
 
@@ -101,6 +113,7 @@ private:
                       << juce::String (now, 2) << std::endl;
 
         noteMouseView (now);
+        noteXQueue (now);
 
         if (! pickRequested.exchange (false))
             return;
@@ -152,6 +165,41 @@ private:
         lastView = view;
     }
 
+    void noteXQueue (double now)
+    {
+        ++calls;
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+        if (display == nullptr)
+            return;
+
+        const auto waiting = [display]
+        {
+            juce::XWindowSystemUtilities::ScopedXLock xLock;
+            return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+        }();
+
+        if (waiting > 0 && ++callsWithEventsWaiting <= 20)
+            std::cout << "X events waiting in Xlib's queue at uptime " << juce::String (now, 2) << ": "
+                      << waiting << std::endl;
+    }
+
+    /** Every press and release that reaches a component, with where JUCE
+        delivered it: a click the test made that is missing here never
+        reached the program's components. */
+    void mouseDown (const juce::MouseEvent& e) override { noteButton ("down", e); }
+    void mouseUp (const juce::MouseEvent& e) override   { noteButton ("up", e); }
+
+    void noteButton (const char* what, const juce::MouseEvent& e)
+    {
+        std::cout << "mouse " << what << " at uptime " << juce::String (uptimeSeconds(), 2) << ": "
+                  << e.getScreenPosition().toString() << " on '" << e.eventComponent->getName() << "' ("
+                  << typeid (*e.eventComponent).name() << ")" << std::endl;
+    }
+
+    int calls = 0;                      // message thread
+    int callsWithEventsWaiting = 0;     // message thread
     double lastCall = 0.0;      // message thread
     double longestGapMs = 0.0;  // message thread
     juce::String lastView;      // message thread

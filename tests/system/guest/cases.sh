@@ -221,8 +221,17 @@ program_threads() {
 }
 
 # The update button: content (546..640, 215..245), below JUCE's 26-pixel title
-# bar and 1-pixel border.
-click_update() { click_in "$1" 594 257; }
+# bar and 1-pixel border. It is clicked once it shows ready (enabled and
+# green), as a user waits for it after picking an output: the program opens
+# the output picked on the list's change message, after the pick itself, and
+# enables the button then (on the emulated CPU, an open just after an unplug
+# took 1.2 s). A button not ready within 10 s fails the case; it is clicked
+# all the same, so the rest of the case still tells what happened.
+click_update() {
+    wait_until 10 update_ready "$1" || check_failed "the update button was not ready within 10 s"
+    click_in "$1" 594 257
+}
+update_ready() { local rgb; rgb=$(button_pixel "$1") && is_green $rgb; }
 button_x=555
 button_y=250
 
@@ -335,9 +344,10 @@ case_idle_gone() {
     local win victim t0 rgb n f at first_red=""
     start_then_pick_new_port
     fact list_when_picked "$(cat /tmp/rec/list.txt)"
+    wait_until 10 update_ready "$win"
     rgb=$(button_pixel "$win")
     fact button_after_pick "$rgb"
-    is_green $rgb || fail "the update button is not green after the pick ($rgb)"
+    is_green $rgb || fail "the update button is not green within 10 s of the pick ($rgb)"
 
     mkdir -p /tmp/caps
     kill "$victim"
@@ -695,8 +705,9 @@ close_measured() {
 # messages of the built-in image (full speed, unattended); the window still
 # answers at once, the update fails and says so, the program ends with 1. The
 # program is the pick hook's, which prints what JUCE believes of the pointer
-# and the windows whenever that changes: should a click be lost, those lines
-# tell where JUCE had the pointer.
+# and the windows whenever that changes, and every press and release that
+# reaches a component: should a click be lost, those lines tell whether it
+# reached the program and where JUCE had the pointer.
 unplug_during_transfer() {
     local label="$1" win line shot
     program_bin=/mnt/in/veltrava_pick_hook
@@ -718,7 +729,7 @@ unplug_during_transfer() {
     printf '%s\n' "$line" | grep -q -i 'went away' || check_failed "$label: the status line does not say that the output went away"
     wait_program_exit 10 || fail "$label: no exit status"
     fact "${label}_status" "$program_status"
-    grep '^mouse view' /tmp/rec/program.log | head -n 40 | sed "s/^/FACT ${label}_/"
+    grep -E '^(mouse |X )' /tmp/rec/program.log | head -n 80 | sed "s/^/FACT ${label}_/"
     program_bin=/mnt/in/Veltrava
     pedal_stop
 }

@@ -1,0 +1,49 @@
+// JUCE's X11 declarations (its display, its Xlib bindings and lock) are
+// included only where asked for, before the module's header.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "ui/XEventQueueGuard.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
+XEventQueueGuard::XEventQueueGuard()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    startTimer (intervalMs);
+   #endif
+}
+
+XEventQueueGuard::~XEventQueueGuard()
+{
+    stopTimer();
+}
+
+void XEventQueueGuard::timerCallback()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return;
+
+    int socket = -1;
+
+    {
+        auto* x = juce::X11Symbols::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+        if (x->xEventsQueued (display, QueuedAlready) > 0)
+            ++strandedCount;
+
+        socket = x->xConnectionNumber (display);
+    }
+
+    // Outside the lock: the callback takes it itself, and may run a modal loop.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (socket);
+   #endif
+}
