@@ -15,7 +15,8 @@
  *
  *   --stop-after N --stop-ms T  stop reading for T ms after message N (the
  *                               host's transfers stay pending meanwhile, as
- *                               with a pedal busy writing its flash)
+ *                               with a pedal busy writing its flash); once,
+ *                               messages being counted over the sessions
  *   --per-message-ms T          do not read for T ms after each message
  *   --unplug-after N            unplug after message N (stays unplugged)
  *
@@ -54,6 +55,9 @@ static const char *const strings[] = { NULL, "Emulated", "Pedal", "0001" };
  * Options and state shared by the threads. */
 
 static long stop_after = -1, stop_ms = 0, per_message_ms = 0, unplug_after = -1;
+/* Whether the stop of --stop-after has been made: once a run, as the count of
+   messages goes on over sessions. */
+static int stopped;
 static const char *udc_path = "/dev/gadget/dummy_udc";
 static FILE *logf;
 static int control_pipe[2] = { -1, -1 };
@@ -225,7 +229,6 @@ static void add_ms(struct timespec *t, long ms)
 static void *read_out_endpoint(void *unused)
 {
     unsigned char buffer[512];
-    int stopped = 0;
     (void) unused;
     while (!reader_quit) {
         struct timespec at;

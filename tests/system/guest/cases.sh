@@ -186,9 +186,11 @@ until_cs() { while [ "$(now_cs)" -lt "$1" ]; do sleep 0.05; done; }
 
 # pick_last_entry WINDOW: a click on the output list (repeated while it opens
 # nothing: the first click may land before the window takes input), then on
-# its last entry. What OCR reads in the opened list goes to /tmp/rec/list.txt.
+# its last entry. What OCR reads in the opened list goes to /tmp/rec/list.txt;
+# the list is shot as it opens and read after the pick, which so follows the
+# opening as soon as a hand would.
 pick_last_entry() {
-    local popup="" try X Y WIDTH HEIGHT SCREEN WINDOW
+    local popup="" try shot picked=1 X Y WIDTH HEIGHT SCREEN WINDOW
     for try in 1 2 3; do
         click_in "$1" 325 170
         if wait_until 10 popup_shown "$1" > /dev/null; then
@@ -198,16 +200,17 @@ pick_last_entry() {
     done
     [ -n "$popup" ] || return 1
     fact list_opened_after_clicks "$try"
-    ocr_window "$popup" | tr '\n' '|' > /tmp/rec/list.txt
+    shot=$(ocr_later "$popup")
     eval "$(geometry "$popup")"
     # JUCE's menu follows the pointer and its button on a timer: the button
     # is held down for 0.2 s, as a hand would, so that a tick sees it.
     for try in 1 2 3; do
         xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 14))
         xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) mousedown 1 sleep 0.2 mouseup 1
-        wait_until 10 popup_gone "$1" && return 0
+        if wait_until 10 popup_gone "$1"; then picked=0; break; fi
     done
-    return 1
+    ocr_result "$shot" | tr '\n' '|' > /tmp/rec/list.txt
+    return $picked
 }
 popup_gone() { ! popup_shown "$1" > /dev/null; }
 
@@ -799,7 +802,11 @@ case_pedal_replug() {
     local win line t_unplug t_unplug_cs t_start gaps longest frozen
     program_bin=/mnt/in/veltrava_pick_hook
     pedal_setup
-    pedal_start replug --unplug-after 100
+    # It stops reading for 1 s before its last message, so that the kernel
+    # still holds bytes for it when it goes: the close of the dead device then
+    # waits out the kernel's drain (10 s), and the pedal comes back under the
+    # same card meanwhile.
+    pedal_start replug --stop-after 99 --stop-ms 1000 --unplug-after 100
     start_program --autoupdate --outputid "$pedal_output"
     win=$(wait_main_window "$main_title" 60) || fail "no main window at 650 x 400, centred"
     wait_until 120 pedal_said 'unplugged after' || fail "the pedal did not unplug"

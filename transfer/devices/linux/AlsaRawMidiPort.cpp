@@ -67,7 +67,7 @@ namespace
 
     // How long an open waits for this program's own close of the same device.
     // A device that is there closes within milliseconds once its buffer was
-    // dropped; one that has gone is not opened again under its old card.
+    // dropped; the close of one that has gone is not waited for (below).
     constexpr auto closeWaitOnOpen = std::chrono::milliseconds (1000);
 
 }
@@ -209,17 +209,32 @@ AlsaRawMidiPort::~AlsaRawMidiPort()
     // drop fails and the close waits out the kernel's drain, up to 10 s:
     // never on the caller's thread. At the process's end the thread is ended
     // with it, and so is that wait.
+    //
+    // A device whose drop fails has gone, and the next one plugged in may
+    // come back under its name (the kernel reuses the card's number): its
+    // open waits for nothing of the old one's, which is then no longer
+    // counted as closing, before the long close.
     auto close = [h = handle, name, &c]
     {
-        snd_rawmidi_drop (h);
+        const auto closed = [&]
+        {
+            {
+                const std::lock_guard<std::mutex> lock (c.mutex);
+                c.devices.erase (c.devices.find (name));
+            }
+
+            c.ended.notify_all();
+        };
+
+        const bool gone = snd_rawmidi_drop (h) < 0;
+
+        if (gone)
+            closed();
+
         snd_rawmidi_close (h);
 
-        {
-            const std::lock_guard<std::mutex> lock (c.mutex);
-            c.devices.erase (c.devices.find (name));
-        }
-
-        c.ended.notify_all();
+        if (! gone)
+            closed();
     };
 
     try
