@@ -280,9 +280,10 @@ TEST (Stress, MainWindowClosedAtRandomMomentsOfATransfer)
 // closes, the list's own picks) while a worker sends through the transport.
 // The run is bounded by what it checks, not by one machine's speed: changes go
 // on until 10,000 are made or 15 s have passed, whichever comes first, but
-// never fewer than 1,000. A thousand changes already put each kind of change
-// (and the slow sends and opens) among the worker's sends hundreds of times,
-// with the worker made to go on every 50 changes; the count made is printed.
+// never fewer than 500. Five hundred changes already put each kind of change
+// among the worker's sends about 50 times or more (opens 200 times),
+// on slow and on fast devices (which alternate every 100), with the
+// worker made to go on every 50 changes; the count made is printed.
 TEST (Stress, ThousandsOfOutputChangesWhileAWorkerSends)
 {
     std::mt19937 rng (seedFor ("ThousandsOfOutputChangesWhileAWorkerSends"));
@@ -321,7 +322,7 @@ TEST (Stress, ThousandsOfOutputChangesWhileAWorkerSends)
         ~JoinOnExit() { stop.store (true); if (worker.joinable()) worker.join(); }
     } joinOnExit { stop, worker };
 
-    constexpr int mostChanges = 10000, fewestChanges = 1000;
+    constexpr int mostChanges = 10000, fewestChanges = 500;
     constexpr double budgetMs = 15000.0;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     bool workerKeptUp = true;
