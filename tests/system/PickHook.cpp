@@ -8,6 +8,9 @@
     stays greyed out. The hook prints whether the list was enabled when it
     picked, so the test can report it.
 
+    It prints the status line's text whenever it changes ("status at uptime
+    T: TEXT"): what the window shows, however soon a screenshot could be read.
+
     It prints every press and release of the mouse that reaches a component,
     and, at each timer call that finds events waiting in Xlib's own queue
     (read off the display's socket outside the loop's X callback, which
@@ -114,6 +117,7 @@ private:
 
         noteMouseView (now);
         noteXQueue (now);
+        noteStatusLine (now);
 
         if (! pickRequested.exchange (false))
             return;
@@ -165,6 +169,43 @@ private:
         lastView = view;
     }
 
+    static juce::Label* findStatusLine (juce::Component& root)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                if (label->getText().startsWith ("Update progress:"))
+                    return label;
+
+            if (auto* found = findStatusLine (*child))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    void noteStatusLine (double now)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            if (auto* window = desktop.getComponent (i))
+            {
+                if (auto* label = findStatusLine (*window))
+                {
+                    const auto text = label->getText();
+
+                    if (text != lastStatus)
+                        std::cout << "status at uptime " << juce::String (now, 2) << ": " << text << std::endl;
+
+                    lastStatus = text;
+                    return;
+                }
+            }
+        }
+    }
+
     void noteXQueue (double now)
     {
         ++calls;
@@ -203,6 +244,7 @@ private:
     double lastCall = 0.0;      // message thread
     double longestGapMs = 0.0;  // message thread
     juce::String lastView;      // message thread
+    juce::String lastStatus;    // message thread
 };
 
 START_JUCE_APPLICATION (PickHookApplication)

@@ -287,23 +287,41 @@ case_plugged_pick() {
     wait_program_exit 5 || fail "no exit status"
 }
 
+# aseqdump_client LOG: the client number of the aseqdump that writes LOG, as it
+# printed it ("Waiting for data at port N:0"); empty until then. Numbers need
+# not follow the order of the starts: aconnect's own short-lived client, for
+# one, may hold the lowest free number for a moment.
+aseqdump_client() { sed -n 's/^Waiting for data at port \([0-9]*\):.*/\1/p' "$1" 2>/dev/null | head -n 1; }
+client_known() { [ -n "$(aseqdump_client "$1")" ]; }
+
 # (c) A port that starts before the chosen one, in the system's order, while
 # the program runs: the chosen entry still sends there, nothing to the newcomer.
 # Ports are aseqdump clients; the sequencer gives a new client the lowest free
 # number, so the newcomer takes the number of a first client that ended after
 # the program started, before the chosen one's. Where the program sends shows
 # in its own client's connections too.
-first_aseqdump_client() { list_outputs | grep ' aseqdump$' | head -n 1 | cut -d: -f1; }
 case_newcomer_before() {
-    local filler victim newcomer victim_client win t0 line links try
-    stdbuf -oL aseqdump > /dev/null 2>&1 &
+    local filler victim newcomer victim_client filler_client newcomer_client win t0 line links try
+    # Two ports; the later in the list (the higher number) is the one picked,
+    # the other (the filler) ends, and its number goes to the newcomer.
+    stdbuf -oL aseqdump > /tmp/rec/aseqdump-1.log 2>&1 &
     filler=$!
-    wait_until 20 aseqdump_count_is 1 || fail "the first aseqdump did not start"
-    stdbuf -oL aseqdump > /tmp/rec/victim.log 2>&1 &
+    stdbuf -oL aseqdump > /tmp/rec/aseqdump-2.log 2>&1 &
     victim=$!
-    wait_until 20 aseqdump_count_is 2 || fail "the second aseqdump did not start"
-    victim_client=$(list_outputs | grep ' aseqdump$' | tail -n 1 | cut -d: -f1)
-    fact chosen_client "$victim_client"
+    wait_until 20 client_known /tmp/rec/aseqdump-1.log || fail "the first aseqdump did not start"
+    wait_until 20 client_known /tmp/rec/aseqdump-2.log || fail "the second aseqdump did not start"
+    filler_client=$(aseqdump_client /tmp/rec/aseqdump-1.log)
+    victim_client=$(aseqdump_client /tmp/rec/aseqdump-2.log)
+    if [ "$victim_client" -lt "$filler_client" ]; then
+        mv /tmp/rec/aseqdump-1.log /tmp/rec/victim.log
+        mv /tmp/rec/aseqdump-2.log /tmp/rec/filler.log
+        try=$filler; filler=$victim; victim=$try
+        try=$filler_client; filler_client=$victim_client; victim_client=$try
+    else
+        mv /tmp/rec/aseqdump-2.log /tmp/rec/victim.log
+        mv /tmp/rec/aseqdump-1.log /tmp/rec/filler.log
+    fi
+    fact chosen_client "$victim_client (the other: $filler_client)"
 
     start_program --file /mnt/in/pattern.syx
     win=$(wait_main_window "$file_title" 60) || fail "no main window at 650 x 400, centred"
@@ -314,15 +332,17 @@ case_newcomer_before() {
     for try in 1 2 3 4 5; do
         stdbuf -oL aseqdump > /tmp/rec/newcomer.log 2>&1 &
         newcomer=$!
-        wait_until 20 aseqdump_count_is 2 || fail "the newcomer did not start"
-        [ "$(first_aseqdump_client)" -lt "$victim_client" ] && break
+        wait_until 20 client_known /tmp/rec/newcomer.log || fail "the newcomer did not start"
+        newcomer_client=$(aseqdump_client /tmp/rec/newcomer.log)
+        [ "$newcomer_client" -lt "$victim_client" ] && break
         kill "$newcomer"; wait "$newcomer"
         wait_until 20 aseqdump_count_is 1 || fail "the newcomer did not end"
     done
+    wait_until 20 aseqdump_count_is 2 || fail "the newcomer's port is not listed"
     t0=$(now_cs)
     record_outputs
-    fact newcomer_client "$(first_aseqdump_client) (start $try)"
-    [ "$(first_aseqdump_client)" -lt "$victim_client" ] || fail "the newcomer is not before the chosen port"
+    fact newcomer_client "$newcomer_client (start $try)"
+    [ "$newcomer_client" -lt "$victim_client" ] || fail "the newcomer is not before the chosen port"
     until_cs $((t0 + 200))
     pick_last_entry "$win" || fail "could not pick the last entry of the output list"
     fact list_when_picked "$(cat /tmp/rec/list.txt)"
@@ -586,7 +606,8 @@ case_pedal_whole() {
 # The program quits by itself once an unattended update completes, mostly
 # before a screenshot can show it: its exit status 0 is that outcome.
 case_pedal_stall() {
-    local run label win line t0 t_stop
+    local run label win line t0 t_stop notice
+    program_bin=/mnt/in/veltrava_pick_hook
     pedal_setup
     for run in "stop1s --stop-after 10 --stop-ms 1000" "stop5s --stop-after 10 --stop-ms 5000" \
                "slow25ms --per-message-ms 25" "stop12s --stop-after 10 --stop-ms 12000"; do
@@ -601,18 +622,26 @@ case_pedal_stall() {
         case "$label" in
             stop5s|stop12s)
                 # The notice comes a second after the pedal's buffers (the raw
-                # device's and the USB driver's) stopped taking data; it is
-                # looked for until shortly before the stop ends.
-                wait_until 60 pedal_said 'stopped reading' || fail "$label: the pedal did not stop reading"
-                t_stop=$(now_cs)
-                line=$(wait_status "$win" 'Waiting for the pedal' "$([ "$label" = stop5s ] && echo 4 || echo 10)")
-                fact "${label}_status_line_while_stopped" "$line ($(( $(now_cs) - t_stop )) cs into the stop)"
-                printf '%s\n' "$line" | grep -q -i 'waiting for the pedal' \
-                    || check_failed "$label: during the stop, the status line never said that the updater waits for the pedal"
+                # device's and the USB driver's) stopped taking data. The
+                # program is the pick hook's, which prints the status line's
+                # text at each change: a screenshot read by the host comes as
+                # late as the host's load makes it, and the buffers may take
+                # data for seconds of a 5 s stop.
+                wait_until 60 pedal_said 'resumed reading' || fail "$label: the pedal did not stop and resume reading"
                 ;;
         esac
         line=$(wait_status "$win" 'Update (failed|completed)' 120)
         fact "${label}_status_line" "$line"
+        case "$label" in
+            stop5s|stop12s)
+                # The first notice, and when the pedal stopped and resumed.
+                t_stop=$(grep -m 1 'stopped reading' "$pedal_err" | awk '{ print $2 }')
+                notice=$(grep -m 1 'status at uptime .*Waiting for the pedal' /tmp/rec/program.log)
+                fact "${label}_waiting_notice" "${notice:-none} (the pedal stopped at $t_stop, resumed at $(grep -m 1 'resumed reading' "$pedal_err" | awk '{ print $2 }'))"
+                awk -v t="$t_stop" -v line="$notice" 'BEGIN { split(line, f, /[ :]+/); exit !(line != "" && f[4] + 0 > t + 0) }' \
+                    || check_failed "$label: during the stop, the status line never said that the updater waits for the pedal"
+                ;;
+        esac
         if [ "$label" = stop12s ]; then
             printf '%s\n' "$line" | grep -q -i 'stopped accepting' \
                 || check_failed "$label: the status line does not say that the pedal stopped accepting data"
@@ -639,6 +668,7 @@ case_pedal_stall() {
         fi
         pedal_stop
     done
+    program_bin=/mnt/in/Veltrava
 }
 
 # ocr_later WINDOW: a screenshot of the window now, for the host to read;
