@@ -31,6 +31,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/Application.h"
+#include "support/ComponentFinder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,21 +47,6 @@ namespace
     extern "C" void requestPick (int)
     {
         pickRequested.store (true);
-    }
-
-    juce::ComboBox* findOutputSelector (juce::Component& root)
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
-                if (box->getName() == "Output Selector")
-                    return box;
-
-            if (auto* found = findOutputSelector (*child))
-                return found;
-        }
-
-        return nullptr;
     }
 
     /** Seconds since boot (CLOCK_BOOTTIME), as the guest's scripts read /proc/uptime. */
@@ -128,7 +114,7 @@ private:
         {
             if (auto* window = desktop.getComponent (i))
             {
-                if (auto* box = findOutputSelector (*window))
+                if (auto* box = ComponentFinder::comboBox (*window, "Output Selector"))
                 {
                     const int id = idOfItem (*box, "(Disconnected)");
                     std::cout << "pick hook: the output list was " << (box->isEnabled() ? "enabled" : "disabled")
@@ -169,21 +155,6 @@ private:
         lastView = view;
     }
 
-    static juce::Label* findStatusLine (juce::Component& root)
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                if (label->getText().startsWith ("Update progress:"))
-                    return label;
-
-            if (auto* found = findStatusLine (*child))
-                return found;
-        }
-
-        return nullptr;
-    }
-
     void noteStatusLine (double now)
     {
         auto& desktop = juce::Desktop::getInstance();
@@ -192,7 +163,7 @@ private:
         {
             if (auto* window = desktop.getComponent (i))
             {
-                if (auto* label = findStatusLine (*window))
+                if (auto* label = ComponentFinder::label (*window, "Update progress:"))
                 {
                     const auto text = label->getText();
 
