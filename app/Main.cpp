@@ -1,25 +1,26 @@
 #include "app/Application.h"
+#include "ui/CommandLineOptions.h"
 #include "ui/CommandLineTool.h"
 #include "ui/ConsoleStreams.h"
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wmissing-prototypes")
-JUCE_CREATE_APPLICATION_DEFINE (Application)
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+namespace
+{
+    CommandLineOptions startOptions;    // read once, before JUCE creates the application
+
+    juce::JUCEApplicationBase* createApplication()
+    {
+        return new Application (startOptions);
+    }
+}
 
 // The entry point: --help, --version and --list-outputs answer here, with no
 // window and whether or not another copy runs; everything else starts the
 // application.
 extern "C" JUCE_MAIN_FUNCTION
 {
-    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    startOptions = CommandLineOptions::parse (CommandLineTool::joinArguments (JUCE_MAIN_FUNCTION_ARGS));
 
-   #if JUCE_WINDOWS
-    const auto commandLine = juce::JUCEApplicationBase::getCommandLineParameters();
-   #else
-    const auto commandLine = CommandLineTool::joinArguments (argc, argv);
-   #endif
-
-    if (CommandLineTool::isToolRequest (commandLine))
+    if (startOptions.tool != CommandLineOptions::Tool::none)
     {
         juce::String output;
         int status = 0;
@@ -27,12 +28,13 @@ extern "C" JUCE_MAIN_FUNCTION
         {
             // The device list needs JUCE's message manager, though no window.
             const juce::ScopedJuceInitialiser_GUI initialised;
-            status = CommandLineTool::run (commandLine, output).value_or (0);
+            status = CommandLineTool::run (startOptions, output).value_or (0);
         }
 
         ConsoleStreams::printOut (output);
         return status;
     }
 
+    juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (JUCE_MAIN_FUNCTION_ARGS);
 }

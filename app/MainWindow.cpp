@@ -7,13 +7,14 @@
 #include "ui/ContentComp.h"
 #include "ui/LightLookAndFeel.h"
 
-MainWindow::MainWindow (const juce::String& commandLine)
+MainWindow::MainWindow (const CommandLineOptions& options)
     : juce::DocumentWindow ({}, juce::Colour (LightLookAndFeel::windowBackgroundArgb),
-                            juce::DocumentWindow::closeButton, true)
+                            juce::DocumentWindow::closeButton, true),
+      policy (options)
 {
     // The panel applies the command line while it is built; message boxes it
     // opens come up before this window is on screen.
-    content = new ContentComp (this, commandLine);
+    content = new ContentComp (this, options);
     setResizable (true, false);
     setContentOwned (content, false);
 
@@ -22,16 +23,12 @@ MainWindow::MainWindow (const juce::String& commandLine)
     setIcon (AppIcon::get());
     setVisible (true);
 
-    const auto options = CommandLineOptions::parse (commandLine);
-    unattended = options.autoupdate;
-    quitOnFailure = options.quitOnFailure;
-
     // The panel is built, with its last protocol: an unattended transfer has
     // started by now, or none could.
     protocol = content->getProtocol();
     protocol->addChangeListener (this);
 
-    if (unattended)
+    if (policy.isUnattended())
         quitWhenTheRunIsOver();
 }
 
@@ -42,21 +39,9 @@ MainWindow::~MainWindow()
         protocol->removeChangeListener (this);
 }
 
-bool MainWindow::quitsAfter (bool isUnattended, bool endOnFailure, ProtocolBaseClass::Outcome lastTransfer) noexcept
+ProtocolBaseClass::Outcome MainWindow::getLastOutcome() const
 {
-    if (! isUnattended)
-        return false;
-
-    switch (lastTransfer)
-    {
-        case ProtocolBaseClass::Outcome::completed:  return true;
-        case ProtocolBaseClass::Outcome::failed:
-        case ProtocolBaseClass::Outcome::none:       return endOnFailure;
-        case ProtocolBaseClass::Outcome::running:
-        case ProtocolBaseClass::Outcome::stopped:    break;
-    }
-
-    return false;
+    return protocol != nullptr ? protocol->getOutcome() : ProtocolBaseClass::Outcome::none;
 }
 
 void MainWindow::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -66,7 +51,7 @@ void MainWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void MainWindow::quitWhenTheRunIsOver()
 {
-    if (quitRequested || ! quitsAfter (unattended, quitOnFailure, protocol->getOutcome()))
+    if (quitRequested || ! policy.quitsAfter (getLastOutcome()))
         return;
 
     quitRequested = true;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/UnattendedPolicy.h"
 #include "transfer/ProtocolBaseClass.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class CommandLineOptions;
 class ContentComp;
 
 /**
@@ -12,14 +14,15 @@ class ContentComp;
 
     It is the one place that ends the program: on its close button, and in
     the unattended mode when the panel's transfer has ended (or none could
-    start) as quitsAfter says. It hears the protocol's change messages on the
+    start) as its UnattendedPolicy says. It hears the protocol's change messages on the
     message thread and reads the outcome then, so merged messages change nothing.
 */
 class MainWindow : public juce::DocumentWindow,
                    private juce::ChangeListener
 {
 public:
-    explicit MainWindow (const juce::String& commandLine);
+    /** Builds the panel for these options, which it hands down. */
+    explicit MainWindow (const CommandLineOptions& options);
     ~MainWindow() override;
 
     /** Stops a running transfer (waiting at most 5000 ms), then asks the
@@ -31,10 +34,8 @@ public:
 
     ContentComp* getContent() const noexcept { return content; }
 
-    /** Whether a run ends by itself, its last transfer having ended so (none:
-        no transfer could start). Only unattended runs do: after a completed
-        transfer, and with quitOnFailure after a failed one or none at all. */
-    static bool quitsAfter (bool unattended, bool quitOnFailure, ProtocolBaseClass::Outcome lastTransfer) noexcept;
+    /** How the panel's last transfer ended (none: no transfer started). */
+    ProtocolBaseClass::Outcome getLastOutcome() const;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -42,8 +43,7 @@ private:
 
     ContentComp* content = nullptr;     // owned through setContentOwned; deleted with the window
     ProtocolBaseClass* protocol = nullptr;  // the panel's; not owned, heard until the window goes
-    bool unattended = false;
-    bool quitOnFailure = false;
+    const UnattendedPolicy policy;
     bool quitRequested = false;         // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

@@ -16,11 +16,11 @@
 //
 //   sequencer_bench [ROUNDS [RAW_DEVICE [BRIDGE_PORT]]]      default 20 rounds of each
 
-#include "transfer/devices/linux/AlsaRawMidiPort.h"
-#include "transfer/devices/linux/AlsaSequencerOutput.h"
+#include "devices/linux/AlsaRawMidiPort.h"
+#include "devices/linux/AlsaSequencerOutput.h"
 #include "transfer/InterfaceBaseClass.h"
-#include "transfer/devices/JuceMidiDeviceLayer.h"
-#include "transfer/devices/RawMidiOutput.h"
+#include "devices/JuceMidiDeviceLayer.h"
+#include "devices/RawMidiOutput.h"
 
 #include <alsa/asoundlib.h>
 

@@ -6,10 +6,10 @@
 #   IconData.inc                  the PNG icons of resources/icons/ (drawn by
 #                                 scripts/make-icons.sh and committed)
 #
-# They land in ${VELTRAVA_GENERATED_DIR}. The arrays are string literals, which
-# the compiler reads far faster than brace lists. veltrava_core is defined
-# after this file is included, so the generated files are attached to it at
-# the end of the top-level directory (cmake_language DEFER).
+# They land in ${VELTRAVA_GENERATED_DIR}, and go to the libraries that compile
+# them in: the image to veltrava_firmware, the icons to veltrava_resources. The
+# arrays are string literals, which the compiler reads far faster than brace
+# lists.
 
 if(CMAKE_CROSSCOMPILING)
     # The tool runs here, so it is built with this machine's own compiler.
@@ -63,13 +63,7 @@ add_custom_command(
     COMMENT "Embedding the icons"
     VERBATIM)
 
-set(_veltrava_generated_sources
-    "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc"
-    "${VELTRAVA_GENERATED_DIR}/IconData.inc")
-
-function(_veltrava_attach_generated_sources)
-    target_sources(veltrava_core PRIVATE ${_veltrava_generated_sources})
-    target_include_directories(veltrava_core PRIVATE "${VELTRAVA_GENERATED_DIR}")
-endfunction()
-
-cmake_language(DEFER CALL _veltrava_attach_generated_sources)
+target_sources(veltrava_firmware PRIVATE "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc")
+target_sources(veltrava_resources PRIVATE "${VELTRAVA_GENERATED_DIR}/IconData.inc")
+target_include_directories(veltrava_firmware PRIVATE "${VELTRAVA_GENERATED_DIR}")
+target_include_directories(veltrava_resources PRIVATE "${VELTRAVA_GENERATED_DIR}")

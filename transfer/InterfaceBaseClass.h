@@ -1,8 +1,10 @@
 #pragma once
 
-#include "transfer/TxResult.h"
+#include "devices/TxResult.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 
 /**
     The transport: at once the on-screen control with which a device is chosen
@@ -61,11 +63,10 @@ public:
     /** Why the last try to open an output was refused. Message thread. */
     virtual Refusal getLastRefusal()                    { return Refusal::none; }
 
-    /** How many tries to open an output were refused so far, and the name of
-        the last such output: a count that moved since a listener last looked is
-        a refusal it has not told the user about yet. Message thread. */
-    virtual int getRefusalCount()                       { return 0; }
-    virtual juce::String getLastRefusedOutputName()     { return {}; }
+    /** Called on the message thread when an output was refused for one of
+        these reasons, with the output's name, right after the try to open it.
+        The transport itself shows nothing. */
+    std::function<void (Refusal, const juce::String& outputName)> onOutputRefused;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InterfaceBaseClass)

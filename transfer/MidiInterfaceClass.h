@@ -1,10 +1,11 @@
 #pragma once
 
+#include "devices/MidiDeviceLayer.h"
+#include "transfer/DeviceListSide.h"
 #include "transfer/InterfaceBaseClass.h"
-#include "transfer/MidiDeviceList.h"
-#include "transfer/devices/MidiDeviceLayer.h"
+#include "transfer/OutputConnection.h"
+#include "transfer/ReceiveRing.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -26,22 +27,18 @@
     identifier is back by then, and also when a send found it gone. While the
     transport is disabled (a transfer runs) the rebuild waits until it is
     enabled again. An output that another program holds does not open: the
-    list shows "(Disconnected)", and the refusal is counted and named for the
-    listeners, which the change message after every pick reaches.
+    list shows "(Disconnected)", and onOutputRefused is called.
 
-    The lists' bookkeeping (what each entry stands for, the names, what a new
-    reading of the devices does, when a rebuild may happen) is MidiDeviceList's;
-    this class keeps the components and the open devices.
+    It composes its parts: each side's list and caption (DeviceListSide, over
+    MidiDeviceList's bookkeeping), the open output (OutputConnection) and the
+    receive ring (ReceiveRing); it keeps the open input and decides when the
+    lists are rebuilt.
 
     Threads: everything but Tx, Rx and handleIncomingMidiMessage runs on the
-    message thread. Tx runs on the upload engine's worker thread; deviceLock
-    guards the open output between Tx and every close or open of it, so a device
-    change takes effect between two messages. Before it takes the lock to close
-    an output, the message thread interrupts that output's waits, so that it
-    never waits behind a slow device: a message still with the device may then
-    be cut, and the send reports no output. handleIncomingMidiMessage runs on
-    the MIDI layer's own thread and is the ring's one writer; Rx is its one
-    reader, on any thread.
+    message thread. Tx and Flush run on the upload engine's worker thread,
+    through the OutputConnection, whose lock makes a device change take effect
+    between two messages. handleIncomingMidiMessage runs on the MIDI layer's
+    own thread and is the ring's one writer; Rx is its one reader, on any thread.
 */
 class MidiInterfaceClass : public InterfaceBaseClass,
                            public juce::ComboBox::Listener,
@@ -56,7 +53,7 @@ public:
     MidiInterfaceClass (bool wantOutput, bool wantInput, MidiDeviceLayer* layer = nullptr);
 
     /** Stops hearing of device changes, deletes the lists and captions, then
-        closes the input (which ends its callbacks), then the output under deviceLock. */
+        closes the input (which ends its callbacks), then the output under its lock. */
     ~MidiInterfaceClass() override;
 
     void resized() override;
@@ -67,8 +64,6 @@ public:
     int Tx (const void* data, unsigned long length) override;
     int Flush() override;
     Refusal getLastRefusal() override;
-    int getRefusalCount() override;
-    juce::String getLastRefusedOutputName() override;
     bool IsConnected() override;
     int getHeight() override;
     void setOutputDevice (int id) override;
@@ -93,7 +88,7 @@ public:
     uint64_t getRxOverflowCount() const noexcept;
 
     /** The ring's slots; one always stays free, so it holds ringSize - 1 unread bytes. */
-    static constexpr int ringSize = 256;
+    static constexpr int ringSize = ReceiveRing::size;
 
     /** Reads the devices again and rebuilds the lists now (message thread); the
         layer's reports of a change lead here. */
@@ -101,10 +96,8 @@ public:
 
 private:
     void closeOutput();
-    void interruptOutput();
-    TxResult noteGone (TxResult result);    // worker thread
-    bool isOutputEntryOpen (int id) const;
     void closeInput();
+    bool isOutputEntryOpen (int id) const;
     void midiDevicesChanged() override;     // any thread: only posts to the message thread
     void handleAsyncUpdate() override;
     void timerCallback() override;
@@ -113,30 +106,16 @@ private:
     const bool wantOutput;
     MidiDeviceLayer& layer;                                 // not owned; outlives the transport
 
-    MidiDeviceList outputs;                                 // the output list's entries; empty without that side
-    std::unique_ptr<MidiDeviceLayer::Output> midiOutput;    // written on the message thread under deviceLock
-    juce::String openOutputIdentifier;                      // message thread; empty while none is open
-    MidiDeviceList inputs;                                  // the input list's entries; empty without that side
-    juce::String openInputIdentifier;
+    OutputConnection output;                                // the open output; sent to on the worker thread
     std::unique_ptr<MidiDeviceLayer::Input> midiInput;      // message thread only; always started while open
+    juce::String openInputIdentifier;                       // message thread; empty while none is open
     std::atomic<bool> inputOpen { false };                  // midiInput != nullptr, for Rx on any thread
+    ReceiveRing ring;
 
-    std::unique_ptr<juce::ComboBox> outputSelector;         // child components; deleted first
-    std::unique_ptr<juce::Label> outputLabel;
-    std::unique_ptr<juce::ComboBox> inputSelector;
-    std::unique_ptr<juce::Label> inputLabel;
+    std::unique_ptr<DeviceListSide> outputSide;             // the lists and captions; none without that side
+    std::unique_ptr<DeviceListSide> inputSide;
 
-    std::array<uint8_t, ringSize> rxBuffer {};
-    std::atomic<int> rxWrite { 0 };             // changed only by the writer
-    std::atomic<int> rxRead { 0 };              // changed only by the reader
-    std::atomic<uint64_t> rxOverflows { 0 };    // changed only by the writer
-
-    juce::CriticalSection deviceLock;           // guards midiOutput between Tx and every close or open
-    std::atomic<bool> outputFailed { false };   // a send found the open output gone; cleared when it closes
-    std::atomic<bool> closingOutput { false };  // the message thread is closing the output; a send cut now reports no output
     Refusal lastRefusal = Refusal::none;        // message thread: why the last output open failed
-    int refusals = 0;                           // message thread
-    juce::String lastRefusedName;               // message thread
     bool refreshWaiting = false;                // message thread: a change came while disabled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)

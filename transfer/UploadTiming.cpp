@@ -1,6 +1,6 @@
 #include "transfer/UploadTiming.h"
 
-#include "transfer/TxResult.h"
+#include "devices/TxResult.h"
 
 UploadTiming::Clock::time_point UploadTiming::now()
 {

@@ -19,11 +19,12 @@ class UploadTiming
 public:
     using Clock = std::chrono::steady_clock;
 
-    /** Ends a sleep early. One per worker; signalled from any thread. Each
-        platform has its own (native/UploadTiming_<platform>.cpp, chosen by the
-        build): on Windows an event, whose timed wait overshoots by about 0.1 ms
-        where the C++ library's, on MinGW, rounds to whole milliseconds through
-        the system clock and overshoots by about 1.4 ms. */
+    /** Ends a sleep early. One per worker; signalled from any thread. The C++
+        library's condition variable, except where a platform has its own
+        (UploadTimingWake_<platform>.cpp): on Windows an event, whose timed
+        wait overshoots by about 0.1 ms where the C++ library's, on MinGW,
+        rounds to whole milliseconds through the system clock and overshoots
+        by about 1.4 ms. */
     class Wake
     {
     public:

@@ -47,6 +47,16 @@ CommandLineOptions CommandLineOptions::parse (const juce::String& commandLine)
 {
     CommandLineOptions o;
 
+    // Everything after --file is its path, so the tools count only before it.
+    const auto beforeFile = commandLine.containsWholeWordIgnoreCase ("--file")
+                              ? commandLine.upToFirstOccurrenceOf ("--file", false, true)
+                              : commandLine;
+
+    o.tool = beforeFile.containsWholeWordIgnoreCase ("--help")         ? Tool::help
+           : beforeFile.containsWholeWordIgnoreCase ("--version")      ? Tool::version
+           : beforeFile.containsWholeWordIgnoreCase ("--list-outputs") ? Tool::listOutputs
+                                                                       : Tool::none;
+
     if (commandLine.containsWholeWordIgnoreCase ("--file"))
     {
         o.fileNamed = true;

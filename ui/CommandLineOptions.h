@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /**
-    What the command line asks for. The command line is one string, the
+    What the command line asks for, read once by the application and handed
+    down to whatever needs it. The command line is one string, the
     program's arguments each followed by a space, trimmed; an argument with a
     space in it arrives enclosed in double quotes.
 
@@ -16,10 +17,17 @@
     - "--outputid N" and "--inputid N" (first occurrence, any case, read only in
       the unattended mode): N is a decimal integer after optional white space
       and sign; 0, a negative number or no number give output 1.
+    - "--help", "--version" and "--list-outputs" (whole words, any case, before
+      any --file, whose path they may be part of): a tool that answers on
+      standard output with no window; the first of these three wins.
 */
 class CommandLineOptions
 {
 public:
+    /** The tools that answer at once instead of starting the application. */
+    enum class Tool { none, help, version, listOutputs };
+
+    Tool tool = Tool::none;
     bool fileNamed = false;
     juce::String path;
     bool autoupdate = false;

@@ -2,7 +2,7 @@
 
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/TamselDelayFirmwareClass.h"
-#include "transfer/devices/MidiDeviceLayer.h"
+#include "devices/MidiDeviceLayer.h"
 #include "transfer/MidiDeviceList.h"
 
 juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
@@ -16,6 +16,11 @@ juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
     }
 
     return line.trim();
+}
+
+juce::String CommandLineTool::joinArguments()
+{
+    return juce::JUCEApplicationBase::getCommandLineParameters();
 }
 
 juce::String CommandLineTool::usage (const juce::String& programName)
@@ -65,45 +70,27 @@ juce::String CommandLineTool::listOutputs (MidiDeviceLayer& layer)
     return text;
 }
 
-namespace
+std::optional<int> CommandLineTool::run (const CommandLineOptions& options, juce::String& output, MidiDeviceLayer* layer)
 {
-    /** The part of the line that holds options: all of it before --file. */
-    juce::String optionsPart (const juce::String& commandLine)
+    switch (options.tool)
     {
-        return commandLine.containsWholeWordIgnoreCase ("--file")
-                 ? commandLine.upToFirstOccurrenceOf ("--file", false, true)
-                 : commandLine;
-    }
-}
+        case CommandLineOptions::Tool::help:
+        {
+            const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
+            output = usage (program.isNotEmpty() ? program : juce::String ("veltrava-updater"));
+            return 0;
+        }
 
-bool CommandLineTool::isToolRequest (const juce::String& commandLine)
-{
-    const auto options = optionsPart (commandLine);
-    return options.containsWholeWordIgnoreCase ("--help") || options.containsWholeWordIgnoreCase ("--version")
-        || options.containsWholeWordIgnoreCase ("--list-outputs");
-}
+        case CommandLineOptions::Tool::version:
+            output = versionText();
+            return 0;
 
-std::optional<int> CommandLineTool::run (const juce::String& commandLine, juce::String& output, MidiDeviceLayer* layer)
-{
-    const auto options = optionsPart (commandLine);
+        case CommandLineOptions::Tool::listOutputs:
+            output = listOutputs (layer != nullptr ? *layer : MidiDeviceLayer::getCurrent());
+            return 0;
 
-    if (options.containsWholeWordIgnoreCase ("--help"))
-    {
-        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
-        output = usage (program.isNotEmpty() ? program : juce::String ("veltrava-updater"));
-        return 0;
-    }
-
-    if (options.containsWholeWordIgnoreCase ("--version"))
-    {
-        output = versionText();
-        return 0;
-    }
-
-    if (options.containsWholeWordIgnoreCase ("--list-outputs"))
-    {
-        output = listOutputs (layer != nullptr ? *layer : MidiDeviceLayer::getCurrent());
-        return 0;
+        case CommandLineOptions::Tool::none:
+            break;
     }
 
     return std::nullopt;

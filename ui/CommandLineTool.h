@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CommandLineOptions.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -9,28 +11,27 @@ class MidiDeviceLayer;
 /**
     The options that answer on standard output and end the program at once,
     with no window, before JUCE looks for a running copy (so they work while
-    one runs, and need no display): --help, --version and --list-outputs. They
-    count only before --file, whose path is the rest of the line.
+    one runs, and need no display): --help, --version and --list-outputs
+    (CommandLineOptions::Tool).
 
     Called by the program's entry point before the application starts.
 */
 class CommandLineTool
 {
 public:
-    /** True when the command line asks for one of these options. */
-    static bool isToolRequest (const juce::String& commandLine);
-
-    /** The exit status and the text to print when the command line asks for one
-        of these options (the first of --help, --version, --list-outputs);
-        nothing when the application is to start. layer: where --list-outputs
-        reads the outputs (not owned); nullptr for MidiDeviceLayer::getCurrent(). */
-    static std::optional<int> run (const juce::String& commandLine, juce::String& output,
+    /** The exit status and the text to print when the options ask for one of
+        these tools; nothing when the application is to start. layer: where
+        --list-outputs reads the outputs (not owned); nullptr for
+        MidiDeviceLayer::getCurrent(). */
+    static std::optional<int> run (const CommandLineOptions& options, juce::String& output,
                                    MidiDeviceLayer* layer = nullptr);
 
     /** The program's arguments as one command line, the way JUCE makes it: each
         followed by a space, one with a space in it enclosed in double quotes,
-        the whole trimmed. */
+        the whole trimmed. Called with JUCE_MAIN_FUNCTION_ARGS: where the entry
+        point gets no arguments (Windows), JUCE reads the system's command line. */
     static juce::String joinArguments (int argc, const char* const* argv);
+    static juce::String joinArguments();
 
     static juce::String usage (const juce::String& programName);
     static juce::String versionText();

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
+
 /**
     The program's standard output and standard error, for text that a person
     at a terminal or a script reads: the tools' answers, and what an unattended
@@ -9,7 +11,7 @@
 
     On Windows the program is a windowed one, with no standard streams of its
     own unless it was handed some: the text then goes to the console it was
-    started from, if any.
+    started from, if any (ConsoleStreams_windows.cpp).
 */
 class ConsoleStreams
 {
@@ -19,4 +21,10 @@ public:
 
 private:
     ConsoleStreams() = delete;
+
+    static void print (const juce::String& text, std::FILE* stream);
+
+    /** Makes stream reach the console the program was started from, where it
+        has none of its own; the platform's. */
+    static void reachConsole (std::FILE* stream);
 };

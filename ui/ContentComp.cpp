@@ -6,11 +6,12 @@
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/MidiInterfaceClass.h"
-#include "transfer/AutoUpdate.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/ConsoleStreams.h"
 #include "ui/LightLookAndFeel.h"
 #include "ui/TamselHelpWindowClass.h"
+
+#include <utility>
 
 namespace
 {
@@ -48,18 +49,32 @@ juce::Colour ContentComp::readyColour()   { return juce::Colours::green.brighter
 juce::Colour ContentComp::waitingColour() { return juce::Colours::red.brighter (0.99f); }
 
 ContentComp::ContentComp (MainWindow* window, const juce::String& commandLine)
+    : ContentComp (window, CommandLineOptions::parse (commandLine))
+{
+}
+
+ContentComp::ContentComp (MainWindow* window, const CommandLineOptions& options)
     : mainWindow (window)
 {
     helpWindow = std::make_unique<TamselHelpWindowClass>();
 
     interface = std::make_unique<MidiInterfaceClass> (true, false);
 
+    // Told at the next change message, which follows every pick, or at once
+    // in the unattended start: a box here would run a modal loop inside the
+    // transport's own handling of the pick.
+    interface->onOutputRefused = [this] (InterfaceBaseClass::Refusal why, const juce::String& name)
+    {
+        refusalToTell = why;
+        refusedOutputName = name;
+    };
+
     firmware = std::make_unique<TamselDelayFirmwareClass>();
     firmware->setProduct ("Veltrava");
 
     protocol = std::make_unique<BasicSysexProtocolClass> (interface.get(), firmware.get());
 
-    applyCommandLine (commandLine);
+    applyCommandLine (options);
 
     addAndMakeVisible (interface.get());
 
@@ -120,10 +135,8 @@ ContentComp::~ContentComp()
     helpWindow.reset();
 }
 
-void ContentComp::applyCommandLine (const juce::String& commandLine)
+void ContentComp::applyCommandLine (const CommandLineOptions& options)
 {
-    const auto options = CommandLineOptions::parse (commandLine);
-
     autoupdate = options.autoupdate;
     outputNumber = options.outputNumber;
     // No person to answer a box: the panel shows none about the output.
@@ -194,25 +207,18 @@ void ContentComp::startUnattended()
 
 void ContentComp::tellAboutRefusedOutputs()
 {
-    const int refusals = interface->getRefusalCount();
+    const auto why = std::exchange (refusalToTell, InterfaceBaseClass::Refusal::none);
 
-    if (refusals == refusalsTold)
+    // Cleared before the box: its modal loop may deliver the next change message.
+    if (why == InterfaceBaseClass::Refusal::none || ! showsOutputBoxes)
         return;
 
-    // Counted before the box: its modal loop may deliver the next change message.
-    refusalsTold = refusals;
-
-    if (! showsOutputBoxes)
-        return;
-
-    const auto name = interface->getLastRefusedOutputName();
-
-    if (interface->getLastRefusal() == InterfaceBaseClass::Refusal::noRawDevice)
+    if (why == InterfaceBaseClass::Refusal::noRawDevice)
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, noRawDeviceTitle,
-                                           noRawDeviceMessage (name), {}, nullptr);
+                                           noRawDeviceMessage (refusedOutputName), {}, nullptr);
     else
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
-                                           inUseMessage (name), {}, nullptr);
+                                           inUseMessage (refusedOutputName), {}, nullptr);
 }
 
 bool ContentComp::LoadFirmwareFromFile (const juce::String& path)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "transfer/InterfaceBaseClass.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
+class CommandLineOptions;
 class FirmwareBaseClass;
 class HelpWindowbaseClass;
-class InterfaceBaseClass;
 class MainWindow;
 class ProtocolBaseClass;
 
@@ -27,6 +29,9 @@ class ContentComp : public juce::Component,
                     public juce::ChangeListener
 {
 public:
+    /** Builds the panel for the options read from the command line; in the
+        unattended mode the transfer starts before this returns. */
+    ContentComp (MainWindow* window, const CommandLineOptions& options);
     ContentComp (MainWindow* window, const juce::String& commandLine);
     ~ContentComp() override;
 
@@ -59,7 +64,7 @@ public:
     static juce::Colour waitingColour();
 
 private:
-    void applyCommandLine (const juce::String& commandLine);
+    void applyCommandLine (const CommandLineOptions& options);
     bool loadFileOrNothing (const juce::String& path);
     void useImage (std::unique_ptr<FirmwareBaseClass> image);
     void startUnattended();
@@ -87,10 +92,12 @@ private:
     std::unique_ptr<FirmwareBaseClass> firmware;    // the image in use; deleted after the children
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 
+    bool autoupdate = false;                        // the unattended mode, from the command line
     int outputNumber = 1;                           // from the command line, for the unattended start
     bool showsOutputBoxes = true;                   // false when no person watches (--quit-on-failure)
     bool fileRefused = false;                       // the named file cannot be sent, and nothing is instead
-    int refusalsTold = 0;                           // the transport's refusals already shown
+    InterfaceBaseClass::Refusal refusalToTell = InterfaceBaseClass::Refusal::none;  // a refused output not yet told of
+    juce::String refusedOutputName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComp)
 };

@@ -18,8 +18,9 @@
     Every intervalMs, this runs JUCE's own callback for the display's socket,
     as a plugin host does: it flushes what the program has asked of the
     server, then dispatches every event, whether still on the socket or
-    already in Xlib's queue. Where there is no X display (Windows, a start
-    without one) it does nothing.
+    already in Xlib's queue. Where there is no X display (a start without
+    one) it does nothing, and on systems whose windows are not X11's
+    (XEventQueueGuard_generic.cpp) it is never started.
 
     Created, used and deleted on the message thread, after JUCE's GUI is up.
 */

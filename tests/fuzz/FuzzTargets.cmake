@@ -22,11 +22,12 @@ veltrava_add_fuzzer(fuzz_command_line CommandLineFuzzer.cpp)
 veltrava_add_fuzzer(fuzz_file_loader FileLoaderFuzzer.cpp)
 
 # One thing in the updater's own code that clang (unlike gcc) warns about and
-# that is there on purpose: the built-in image compiled in as one long string
-# literal (far faster to compile than a list of numbers).
+# that is there on purpose: the built-in image and the icons compiled in as
+# long string literals (far faster to compile than lists of numbers).
 # (Linked, so that it comes after JUCE's recommended warning flags.)
 add_library(veltrava_fuzz_known_warnings INTERFACE)
 target_compile_options(veltrava_fuzz_known_warnings INTERFACE -Wno-overlength-strings)
-target_link_libraries(veltrava_core PRIVATE veltrava_fuzz_known_warnings)
+target_link_libraries(veltrava_firmware PRIVATE veltrava_fuzz_known_warnings)
+target_link_libraries(veltrava_resources PRIVATE veltrava_fuzz_known_warnings)
 
 add_custom_target(fuzzers DEPENDS fuzz_upload fuzz_command_line fuzz_file_loader)

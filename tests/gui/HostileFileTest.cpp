@@ -4,6 +4,7 @@
 // the image in use; and not one byte of a broken image goes out.
 
 #include "app/MainWindow.h"
+#include "ui/CommandLineOptions.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "support/ComponentFinder.h"
@@ -58,7 +59,7 @@ namespace
             the output, and presses the update button. */
         void openAndPressUpdate (const juce::String& commandLine)
         {
-            window = std::make_unique<MainWindow> (commandLine);
+            window = std::make_unique<MainWindow> (CommandLineOptions::parse (commandLine));
             window->centreWithSize (650, 400);
             window->setVisible (true);
 
@@ -113,7 +114,7 @@ TEST_F (HostileFiles, OnlyAReadableRegularFileWithinTheLimitBecomesTheImage)
         const auto path = file.getFullPathName();
         const auto boxesBefore = boxes.seen().size();
 
-        window = std::make_unique<MainWindow> ("--file " + path);
+        window = std::make_unique<MainWindow> (CommandLineOptions::parse ("--file " + path));
 
         auto* firmware = window->getContent()->getFirmware();
 

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "ui/CommandLineOptions.h"
 #include "support/ComponentFinder.h"
 #include "support/MessageLoop.h"
 #include "support/UnreadableFile.h"
@@ -23,7 +24,7 @@ namespace
         /** The window as the application opens it. */
         void open (const juce::String& commandLine = {})
         {
-            window = std::make_unique<MainWindow> (commandLine);
+            window = std::make_unique<MainWindow> (CommandLineOptions::parse (commandLine));
             window->centreWithSize (650, 400);
             window->setVisible (true);
             window->setResizeLimits (650, 400, 650, 400);
@@ -46,23 +47,6 @@ TEST (MainWindowTitle, FollowsTheImagesIdentity)
     EXPECT_EQ (MainWindow::titleFor ("Veltrava", "1.0.01", 473), "Veltrava version 1.0.01 - R473");
     EXPECT_EQ (MainWindow::titleFor ("Veltrava", "1.0.01", 0), "Veltrava version 1.0.01");
     EXPECT_EQ (MainWindow::titleFor ("my image", "", 0), "my image version ");
-}
-
-// When a run ends by itself (the close button always ends it).
-TEST (MainWindowQuit, OnlyUnattendedRunsEndByThemselves)
-{
-    using O = ProtocolBaseClass::Outcome;
-    const struct { bool unattended, quitOnFailure; O outcome; bool quits; } table[] = {
-        { false, false, O::completed, false }, { false, true,  O::failed,    false },
-        { true,  false, O::completed, true  }, { true,  true,  O::completed, true  },
-        { true,  false, O::failed,    false }, { true,  true,  O::failed,    true  },
-        { true,  false, O::none,      false }, { true,  true,  O::none,      true  },
-        { true,  true,  O::running,   false }, { true,  true,  O::stopped,   false },
-    };
-
-    for (auto& row : table)
-        EXPECT_EQ (MainWindow::quitsAfter (row.unattended, row.quitOnFailure, row.outcome), row.quits)
-            << row.unattended << row.quitOnFailure << (int) row.outcome;
 }
 
 TEST_F (MainWindowTest, OpensFixedSizeWithACloseButtonOnly)

@@ -81,24 +81,6 @@ namespace
         return juce::MidiMessage (bytes.data(), static_cast<int> (bytes.size()));
     }
 
-    /** SysEx messages of up to 10 bytes, `total` bytes in all, and those bytes back to back. */
-    std::pair<std::vector<Bytes>, Bytes> incomingStream (size_t total, int first = 0)
-    {
-        std::vector<Bytes> messages;
-        Bytes all;
-
-        while (all.size() < total)
-        {
-            const auto left = total - all.size();
-            const auto length = left == 11 ? size_t (9) : std::min<size_t> (10, left);   // never 1 byte left over
-
-            messages.push_back (sysex (length, first + static_cast<int> (all.size())));
-            all.insert (all.end(), messages.back().begin(), messages.back().end());
-        }
-
-        return { messages, all };
-    }
-
     /** Reads whatever Rx gives, with a buffer of `chunk` bytes, until it gives 0. */
     Bytes drain (MidiInterfaceClass& t, size_t chunk = 1000)
     {
@@ -585,36 +567,20 @@ TEST_F (MidiTransport, WhileDisabledTheListWaitsAndTxReportsTheOutputGone)
     EXPECT_EQ (t.Tx (m.data(), m.size()), txNoOutput);
 }
 
-TEST_F (MidiTransport, TxReportsABusyReceiverAndAGoneDevice)
-{
-    auto& t = makeSettled (true, false);
-    pick (outputList(), 2);
-    const Bytes m = sysex (20, 3);
-
-    devices.setBusy ("B", 3);
-
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (t.Tx (m.data(), m.size()), txBusy) << "refusal " << i;
-
-    EXPECT_TRUE (devices.getSent ("B").empty()) << "nothing of a refused message went";
-    EXPECT_EQ (t.Tx (m.data(), m.size()), txSent) << "the same message, once it is taken";
-    EXPECT_EQ (devices.getSent ("B"), std::vector<Bytes> ({ m }));
-    EXPECT_EQ (devices.getBusyRefusals(), 3);
-
-    devices.removeOutput ("B");
-    EXPECT_EQ (t.Tx (m.data(), m.size()), txGone);
-    EXPECT_EQ (devices.getSent ("B").size(), 1u);
-}
-
 // A device that another program holds cannot be written to: picking it opens
-// nothing, and the refusal is counted and named for the listeners (the panel
-// tells the user); once the other program lets go, a pick opens it.
-TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndTheRefusalIsCounted)
+// nothing, and the listener is told, with the output's name (the panel tells
+// the user); once the other program lets go, a pick opens it.
+TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndTheRefusalIsTold)
 {
     auto& t = makeSettled (true, false);
     ModalBoxes boxes;
     devices.setOutputInUse ("B", true);
     ChangeCounter changes (t);
+    juce::StringArray told;
+    t.onOutputRefused = [&] (InterfaceBaseClass::Refusal why, const juce::String& name)
+    {
+        told.add (juce::String ((int) why) + " " + name);
+    };
 
     pick (outputList(), 2);
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return changes.count >= 1; }));
@@ -623,8 +589,7 @@ TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndTheRefusalIsCo
     EXPECT_FALSE (devices.isOutputOpen ("B"));
     EXPECT_EQ (outputList().getText(), "(Disconnected)") << "so that picking B again is a change";
     EXPECT_EQ (t.getLastRefusal(), InterfaceBaseClass::Refusal::inUse);
-    EXPECT_EQ (t.getRefusalCount(), 1);
-    EXPECT_EQ (t.getLastRefusedOutputName(), "B");
+    EXPECT_EQ (told, juce::StringArray ({ juce::String ((int) InterfaceBaseClass::Refusal::inUse) + " B" }));
     EXPECT_TRUE (boxes.seen().empty()) << "the transport shows no box itself";
 
     devices.setOutputInUse ("B", false);
@@ -632,43 +597,14 @@ TEST_F (MidiTransport, AnOutputHeldByAnotherProgramOpensNothingAndTheRefusalIsCo
     EXPECT_TRUE (t.IsConnected());
     EXPECT_EQ (outputList().getText(), "B");
     EXPECT_EQ (t.getLastRefusal(), InterfaceBaseClass::Refusal::none);
-    EXPECT_EQ (t.getRefusalCount(), 1);
+    EXPECT_EQ (told.size(), 1);
 
     // An open refused for any other reason is no such refusal.
     devices.setRefuseOpen ("C", true);
     pick (outputList(), 3);
     EXPECT_FALSE (t.IsConnected());
     EXPECT_EQ (t.getLastRefusal(), InterfaceBaseClass::Refusal::none);
-    EXPECT_EQ (t.getRefusalCount(), 1);
-}
-
-// A close never waits behind a device that stopped in the middle of a
-// message: the send in progress gives up, reports no output, and the window's
-// thread gets the output within moments (not after the device's bound).
-TEST_F (MidiTransport, AClosedOutputNeverWaitsBehindASendThatNeverFinishes)
-{
-    auto& t = makeSettled (true, false);
-    pick (outputList(), 2);
-    devices.setNeverFinishes ("B", true);
-
-    std::atomic<int> result { 1 };
-    std::thread worker ([&]
-    {
-        const Bytes m = sysex (599);
-        result = t.Tx (m.data(), m.size());
-    });
-
-    ASSERT_TRUE (devices.waitForHangingSend ("B", 10000));
-    const auto t0 = juce::Time::getMillisecondCounterHiRes();
-    t.setOutputDisconnected();
-    const auto took = juce::Time::getMillisecondCounterHiRes() - t0;
-    worker.join();
-
-    EXPECT_LT (took, 2000.0) << "far below the fake device's own 30 s";
-    EXPECT_EQ (result.load(), txNoOutput);
-    EXPECT_FALSE (devices.isOutputOpen ("B"));
-    EXPECT_EQ (devices.getCutSends(), 0) << "closed once the send had returned";
-    EXPECT_TRUE (devices.getSent ("B").empty());
+    EXPECT_EQ (told.size(), 1);
 }
 
 // A device that restarts comes back under the same name and identifier: the
@@ -717,21 +653,6 @@ TEST_F (MidiTransport, AnOutputThatASendFoundGoneIsClosedOnceTheTransportIsEnabl
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return changes.count == 1; }));
     EXPECT_EQ (outputList().getText(), "(Disconnected)");
     EXPECT_FALSE (t.IsConnected());
-}
-
-TEST_F (MidiTransport, FlushWaitsForTheOpenOutputAndReportsWhatBecameOfIt)
-{
-    auto& t = makeSettled (true, false);
-    EXPECT_EQ (t.Flush(), txNoOutput);
-
-    pick (outputList(), 2);
-    EXPECT_EQ (t.Flush(), txSent);
-    devices.setDrainResult ("B", txStalled);
-    EXPECT_EQ (t.Flush(), txStalled);
-    EXPECT_EQ (devices.getDrainCount ("B"), 2);
-
-    devices.replugOutput ("B");
-    EXPECT_EQ (t.Flush(), txGone);
 }
 
 TEST_F (MidiTransport, OpenAndCloseWithoutTouchingTheList)
@@ -790,43 +711,13 @@ TEST_F (MidiTransport, BuiltWithoutALayerUsesTheInstalledOne)
 }
 
 //==============================================================================
-TEST_F (MidiTransport, TxSendsTheBytesUnchangedAsOneMessage)
-{
-    auto& t = makeSettled (true, false);
-    pick (outputList(), 2);
-
-    const Bytes cases[] = {
-        { 0xF0, 0xF7 },
-        { 0xF0, 0x7D, 0x00, 0x7F, 0x01, 0xF7 },
-        sysex (599, 5),
-        sysex (5000, 9),
-        { 0x90, 0x3C, 0x7F },
-    };
-
-    size_t sentSoFar = 0;
-
-    for (auto& bytes : cases)
-    {
-        SCOPED_TRACE (juce::String ((int) bytes.size()) + " bytes");
-
-        EXPECT_EQ (t.Tx (bytes.data(), bytes.size()), txSent);
-
-        const auto sent = devices.getSent ("B");
-        ASSERT_EQ (sent.size(), ++sentSoFar) << "one message per Tx";
-        EXPECT_EQ (sent.back(), bytes);
-    }
-
-    // An empty message sends nothing, but the output is open.
-    EXPECT_EQ (t.Tx (cases[0].data(), 0), txSent);
-    EXPECT_EQ (devices.getSentCount(), sentSoFar);
-}
-
 TEST_F (MidiTransport, TxReportsThatNoOutputIsOpen)
 {
     auto& t = makeSettled (true, false);
     const Bytes m = sysex (9);
 
     EXPECT_EQ (t.Tx (m.data(), m.size()), txNoOutput) << "never opened";
+    EXPECT_EQ (t.Flush(), txNoOutput);
 
     pick (outputList(), 1);
     ASSERT_EQ (t.Tx (m.data(), m.size()), txSent);
@@ -864,65 +755,6 @@ TEST_F (MidiTransport, RxReadsTheBytesInArrivalOrderInPieces)
     EXPECT_EQ (buffer[6], 0xAA) << "nothing written past the bytes returned";
     EXPECT_EQ (t.Rx (buffer.data(), 100), 0u);
     EXPECT_EQ (t.getRxOverflowCount(), 0u);
-}
-
-TEST_F (MidiTransport, RxAcrossTheEndOfTheRingKeepsTheOrder)
-{
-    auto& t = makeSettled (false, true);
-    t.openInputDevice (1);
-
-    // Several laps of the ring, read in pieces of 7 bytes.
-    for (int lap = 0; lap < 3; ++lap)
-    {
-        SCOPED_TRACE (lap);
-        const auto [messages, bytes] = incomingStream (200, lap * 13);
-
-        for (auto& m : messages)
-            devices.deliver ("In", toMessage (m));
-
-        EXPECT_EQ (drain (t, 7), bytes);
-    }
-}
-
-TEST_F (MidiTransport, FullRingDropsTheNewestBytesAndCountsThem)
-{
-    const struct
-    {
-        size_t received, readable;
-        uint64_t dropped;
-    } cases[] = {
-        { 254, 254, 0 },
-        { 255, 255, 0 },
-        { 256, 255, 1 },
-        { 300, 255, 45 },
-        { 1000, 255, 745 },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String ((int) c.received) + " bytes received, none read");
-
-        auto& t = makeSettled (false, true);
-        t.openInputDevice (1);
-
-        const auto [messages, bytes] = incomingStream (c.received);
-
-        for (auto& m : messages)
-            devices.deliver ("In", toMessage (m));
-
-        EXPECT_EQ (drain (t), Bytes (bytes.begin(), bytes.begin() + static_cast<long> (c.readable)))
-            << "the bytes that fitted, oldest first";
-        EXPECT_EQ (t.getRxOverflowCount(), c.dropped);
-
-        // Once read, the ring takes bytes again.
-        const auto [moreMessages, moreBytes] = incomingStream (20, 40);
-
-        for (auto& m : moreMessages)
-            devices.deliver ("In", toMessage (m));
-
-        EXPECT_EQ (drain (t), moreBytes);
-        EXPECT_EQ (t.getRxOverflowCount(), c.dropped);
-    }
 }
 
 TEST_F (MidiTransport, RxGivesNothingWhileNoInputIsOpenAndKeepsTheRing)
@@ -1067,98 +899,6 @@ TEST_F (MidiTransport, TxWhileOutputsChangeLandsEveryMessageWholeOnOneDevice)
 
     EXPECT_EQ (static_cast<size_t> (reportedSent), sentAtDisconnect);
     EXPECT_LT (reportedSent, static_cast<int> (results.size())) << "some Tx met no output";
-}
-
-TEST_F (MidiTransport, RingWithAWriterThreadAndAReaderThread)
-{
-    // Paced: the writer waits until a message fits, so nothing may be lost.
-    // Flooding: the writer never waits; what is read is what was sent, less the
-    // bytes counted as dropped, in order.
-    for (const bool paced : { true, false })
-    {
-        SCOPED_TRACE (paced ? "paced" : "flooding");
-
-        auto& t = makeSettled (false, true);
-        t.openInputDevice (1);
-
-        std::vector<Bytes> messages;
-        Bytes sent;
-
-        for (int i = 0; sent.size() < 40000; ++i)
-        {
-            messages.push_back (sysex (2 + static_cast<size_t> (i * 7) % 40, i));
-            sent.insert (sent.end(), messages.back().begin(), messages.back().end());
-        }
-
-        std::atomic<bool> writerDone { false };
-        std::atomic<size_t> readSoFar { 0 };
-        Bytes received;     // the reader's alone until it is joined
-
-        std::thread reader ([&]
-        {
-            uint8_t buffer[37];
-            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000;
-
-            for (;;)
-            {
-                const bool last = writerDone.load();    // read before the final drain
-                const auto n = t.Rx (buffer, sizeof (buffer));
-                received.insert (received.end(), buffer, buffer + n);
-                readSoFar.store (received.size());
-
-                if ((last && n == 0) || juce::Time::getMillisecondCounterHiRes() > deadline)
-                    return;
-
-                if (n == 0)
-                    std::this_thread::yield();
-            }
-        });
-
-        size_t written = 0;
-        bool fitted = true;
-
-        for (auto& m : messages)
-        {
-            if (paced)
-            {
-                const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000;
-
-                while (written - readSoFar.load() + m.size() > MidiInterfaceClass::ringSize - 1 && fitted)
-                {
-                    fitted = juce::Time::getMillisecondCounterHiRes() < deadline;
-                    std::this_thread::yield();
-                }
-            }
-
-            devices.deliver ("In", toMessage (m));
-            written += m.size();
-        }
-
-        writerDone.store (true);
-        reader.join();
-        ASSERT_TRUE (fitted) << "the reader stopped reading";
-
-        if (paced)
-        {
-            EXPECT_EQ (received, sent);
-            EXPECT_EQ (t.getRxOverflowCount(), 0u);
-        }
-        else
-        {
-            EXPECT_EQ (received.size() + t.getRxOverflowCount(), sent.size());
-
-            // In order: what was read is a subsequence of what was sent.
-            size_t matched = 0;
-
-            for (size_t i = 0; i < sent.size() && matched < received.size(); ++i)
-                if (sent[i] == received[matched])
-                    ++matched;
-
-            EXPECT_EQ (matched, received.size());
-        }
-
-        transport.reset();
-    }
 }
 
 //==============================================================================

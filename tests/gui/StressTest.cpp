@@ -4,6 +4,7 @@
 // generator and prints the seed; VELTRAVA_STRESS_SEED=<seed> repeats a run.
 
 #include "app/MainWindow.h"
+#include "ui/CommandLineOptions.h"
 #include "support/ComponentFinder.h"
 #include "support/FakeMidiDeviceLayer.h"
 #include "support/MemoryImage.h"
@@ -15,7 +16,6 @@
 #include "support/TestApplication.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/MidiInterfaceClass.h"
-#include "transfer/AutoUpdate.h"
 #include "ui/ContentComp.h"
 
 #include <gtest/gtest.h>
@@ -208,7 +208,6 @@ TEST (Stress, MainWindowClosedAtRandomMomentsOfATransfer)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         fake.clearSent();
-        autoupdate = false;
 
         const int start = uniform (rng, 0, 2);
         const juce::String commandLine = start == 0 ? "--autoupdate --outputid 2"
@@ -216,7 +215,7 @@ TEST (Stress, MainWindowClosedAtRandomMomentsOfATransfer)
                                                     : "--file " + imageFile.getFullPathName();
         const juce::String output = start == 0 ? "Pedal B" : "Pedal A";
 
-        auto window = std::make_unique<MainWindow> (commandLine);
+        auto window = std::make_unique<MainWindow> (CommandLineOptions::parse (commandLine));
         window->centreWithSize (650, 400);
         window->setVisible (true);
 
@@ -268,7 +267,6 @@ TEST (Stress, MainWindowClosedAtRandomMomentsOfATransfer)
         closedWhileSending += (wasSending && sent.size() < expected.size()) ? 1 : 0;
     }
 
-    autoupdate = false;
     EXPECT_TRUE (boxes.seen().empty());
     std::cout << "[ STRESS   ] " << rounds << " windows closed, " << closedWhileSending
               << " while sending; longest close " << longestClose << " ms" << std::endl;

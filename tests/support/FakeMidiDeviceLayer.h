@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/devices/MidiDeviceLayer.h"
+#include "devices/MidiDeviceLayer.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/devices/RawMidiPort.h"
+#include "devices/RawMidiPort.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/devices/MidiDeviceLayer.h"
+#include "devices/MidiDeviceLayer.h"
 
 /** Installs a layer as MidiDeviceLayer::getCurrent() for its lifetime, then puts
     back the one that was installed before. Message thread only. */

@@ -6,7 +6,6 @@
 #include "support/ScopedMidiDeviceLayer.h"
 #include "support/TempFolder.h"
 #include "support/TestApplication.h"
-#include "transfer/AutoUpdate.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +25,6 @@ protected:
         : folder (folderPrefix)
     {
         fake.setOutputs (outputs);
-    }
-
-    ~UpdaterFixture() override
-    {
-        autoupdate = false;
     }
 
     /** Writes an image of messages of these lengths into the folder and keeps

@@ -72,6 +72,11 @@ class PickHookApplication : public Application,
                             private juce::MouseListener
 {
 public:
+    PickHookApplication()
+        : Application (CommandLineOptions::parse (juce::JUCEApplicationBase::getCommandLineParameters()))
+    {
+    }
+
     void initialise (const juce::String& commandLine) override
     {
         std::signal (SIGUSR1, requestPick);

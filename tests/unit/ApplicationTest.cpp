@@ -6,7 +6,7 @@
 // the updater's own, unrelated to the firmware's.
 TEST (Application, NameAndVersion)
 {
-    Application app;
+    Application app { CommandLineOptions() };
     EXPECT_EQ (app.getApplicationName(), "Sondrel by Kelvaro");
     EXPECT_EQ (app.getApplicationVersion(), "1.0");
     EXPECT_FALSE (app.moreThanOneInstanceAllowed());

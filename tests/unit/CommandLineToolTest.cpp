@@ -36,9 +36,10 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
     {
         SCOPED_TRACE (c.commandLine);
         juce::String output;
-        const auto status = CommandLineTool::run (c.commandLine, output, &devices);
+        const auto options = CommandLineOptions::parse (c.commandLine);
+        const auto status = CommandLineTool::run (options, output, &devices);
 
-        EXPECT_EQ (CommandLineTool::isToolRequest (c.commandLine), c.startsWith != nullptr);
+        EXPECT_EQ (options.tool != CommandLineOptions::Tool::none, c.startsWith != nullptr);
 
         if (c.startsWith == nullptr)
         {
@@ -54,7 +55,7 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
 
     // Every option the program takes is in the help.
     juce::String help;
-    CommandLineTool::run ("--help", help, &devices);
+    CommandLineTool::run (CommandLineOptions::parse ("--help"), help, &devices);
 
     for (auto* option : { "--autoupdate", "--outputid N", "--quit-on-failure", "--file PATH", "--list-outputs",
                           "--version", "--help" })

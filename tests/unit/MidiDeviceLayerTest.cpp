@@ -1,6 +1,6 @@
 #include "support/FakeMidiDeviceLayer.h"
 #include "support/ScopedMidiDeviceLayer.h"
-#include "transfer/devices/JuceMidiDeviceLayer.h"
+#include "devices/JuceMidiDeviceLayer.h"
 
 #include <gtest/gtest.h>
 

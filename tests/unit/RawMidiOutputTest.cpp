@@ -1,5 +1,5 @@
 #include "support/FakeRawMidiPort.h"
-#include "transfer/devices/RawMidiOutput.h"
+#include "devices/RawMidiOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 #include "support/RecordingTransport.h"
 #include "support/TestApplication.h"
 #include "transfer/BasicSysexProtocolClass.h"
-#include "transfer/AutoUpdate.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +22,6 @@ namespace
         void TearDown() override
         {
             protocol.reset();   // stops the worker before the transport and image go
-            autoupdate = false;
         }
 
         /** pauseMs < 0: the engine's own pauses; otherwise this pause after every message. */
@@ -345,12 +343,11 @@ TEST_F (UploadEngine, ExitRequestDuringAVeryLongPauseStillReturnsWithinTheStopBo
     EXPECT_EQ (transport.getCount(), 1u);
 }
 
-// The engine publishes its state only: in the unattended mode too, however a
-// transfer ends, it leaves the transport component as it found it and never
-// asks the application to quit (the window does both).
+// The engine publishes its state only: however a transfer ends, it leaves the
+// transport component as it found it and never asks the application to quit
+// (the window does both, in the unattended mode).
 TEST_F (UploadEngine, LeavesTheWindowAndTheApplicationAlone)
 {
-    autoupdate = true;
     TestApplication app;
 
     for (const bool enabled : { true, false })
@@ -377,7 +374,6 @@ TEST_F (UploadEngine, LeavesTheWindowAndTheApplicationAlone)
 
 TEST_F (UploadEngine, NoOpenOutputFailsAtOnce)
 {
-
     make ({ 9, 9, 9 }, true);
     transport.setHasOutput (false);
     protocol->Upload();

@@ -1,4 +1,4 @@
-#include "transfer/devices/linux/AlsaRawMidiPort.h"
+#include "devices/linux/AlsaRawMidiPort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,53 @@
+#include "app/UnattendedPolicy.h"
+
+#include "ui/CommandLineOptions.h"
+
+UnattendedPolicy::UnattendedPolicy (const CommandLineOptions& options) noexcept
+    : UnattendedPolicy (options.autoupdate, options.quitOnFailure)
+{
+}
+
+UnattendedPolicy::UnattendedPolicy (bool isUnattended, bool endOnFailure) noexcept
+    : unattended (isUnattended),
+      quitOnFailure (isUnattended && endOnFailure)
+{
+}
+
+bool UnattendedPolicy::quitsAfter (ProtocolBaseClass::Outcome lastTransfer) const noexcept
+{
+    if (! unattended)
+        return false;
+
+    switch (lastTransfer)
+    {
+        case ProtocolBaseClass::Outcome::completed:  return true;
+        case ProtocolBaseClass::Outcome::failed:
+        case ProtocolBaseClass::Outcome::none:       return quitOnFailure;
+        case ProtocolBaseClass::Outcome::running:
+        case ProtocolBaseClass::Outcome::stopped:    break;
+    }
+
+    return false;
+}
+
+int UnattendedPolicy::exitStatusAfter (ProtocolBaseClass::Outcome lastTransfer) const noexcept
+{
+    if (! unattended)
+        return completedOrInteractive;
+
+    switch (lastTransfer)
+    {
+        case ProtocolBaseClass::Outcome::completed:  return completedOrInteractive;
+        case ProtocolBaseClass::Outcome::failed:     return transferFailed;
+        case ProtocolBaseClass::Outcome::running:
+        case ProtocolBaseClass::Outcome::stopped:    return transferInterrupted;
+        case ProtocolBaseClass::Outcome::none:       break;
+    }
+
+    return noTransfer;
+}
+
+int UnattendedPolicy::exitStatusBesideAnotherCopy() const noexcept
+{
+    return unattended ? anotherCopyRunning : completedOrInteractive;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "devices/MidiDeviceLayer.h"
+#include "devices/MidiDeviceWatcher.h"
+
+#include <mutex>
+#include <vector>
+
+/**
+    The MIDI devices of the system: listed and inputs opened through JUCE's
+    MidiOutput and MidiInput. Outputs are the platform's own where the project
+    has them, so that every send's result is seen: on Linux a hardware port's
+    raw MIDI device (RawMidiOutput on an AlsaRawMidiPort) or else an
+    AlsaSequencerOutput, a WinMmMidiOutput on Windows. Devices that come and go
+    are reported to the listeners through the platform's MidiDeviceWatcher: on
+    Linux the sequencer's announcements, on Windows WinMM's list read twice a
+    second. Elsewhere (and in the build that asks for JUCE's layer alone)
+    outputs are JUCE's, whose sends report nothing, and no change is reported.
+
+    openPlatformOutput and MidiDeviceWatcher::make are defined in the
+    platform's file (devices/linux, devices/windows or devices/generic,
+    JuceMidiDeviceLayer_<platform>.cpp), which the build chooses.
+
+    Where the system offers no MIDI (on Linux: no ALSA sequencer), the lists are
+    empty and every open gives nullptr. The watcher's thread runs only while a
+    listener is registered.
+*/
+class JuceMidiDeviceLayer : public MidiDeviceLayer
+{
+public:
+    JuceMidiDeviceLayer();
+    ~JuceMidiDeviceLayer() override;
+
+    juce::Array<juce::MidiDeviceInfo> getOutputs() override;
+    juce::Array<juce::MidiDeviceInfo> getInputs() override;
+    std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) override;
+    std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
+    void addListener (Listener* listener) override;
+    void removeListener (Listener* listener) override;
+
+private:
+    class JuceInput;
+
+    /** The platform's output for that identifier, or nullptr (and *whyNot, when
+        given, set where the platform can tell why). */
+    static std::unique_ptr<Output> openPlatformOutput (const juce::String& identifier, OpenFailure* whyNot);
+
+    void notifyListeners();
+
+    std::mutex listenerLock;                    // guards listeners and watcher; held while they are called
+    std::vector<Listener*> listeners;           // not owned
+    std::unique_ptr<MidiDeviceWatcher> watcher;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceMidiDeviceLayer)
+};

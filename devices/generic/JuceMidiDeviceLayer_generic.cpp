@@ -1,0 +1,21 @@
+// JuceMidiDeviceLayer where the project has no outputs of its own (macOS, or
+// the build that asks for JUCE's layer alone): JUCE's outputs, and no word of
+// devices that come and go.
+
+#include "devices/JuceMidiDeviceLayer.h"
+
+#include "devices/JuceMidiOutput.h"
+
+std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput (const juce::String& identifier,
+                                                                                  OpenFailure*)
+{
+    if (auto device = juce::MidiOutput::openDevice (identifier))
+        return std::make_unique<JuceMidiOutput> (std::move (device));
+
+    return nullptr;
+}
+
+std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()>)
+{
+    return nullptr;
+}

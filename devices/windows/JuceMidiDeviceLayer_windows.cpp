@@ -1,0 +1,18 @@
+// Windows' part of JuceMidiDeviceLayer: WinMM's outputs, and its device list
+// read now and then.
+
+#include "devices/JuceMidiDeviceLayer.h"
+
+#include "devices/windows/WinMmDeviceWatcher.h"
+#include "devices/windows/WinMmMidiOutput.h"
+
+std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput (const juce::String& identifier,
+                                                                                  OpenFailure* whyNot)
+{
+    return WinMmMidiOutput::open (identifier, whyNot);
+}
+
+std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()> onDevicesChanged)
+{
+    return std::make_unique<WinMmDeviceWatcher> (std::move (onDevicesChanged));
+}

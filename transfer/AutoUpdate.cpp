@@ -1,3 +1,0 @@
-#include "transfer/AutoUpdate.h"
-
-bool autoupdate = false;
