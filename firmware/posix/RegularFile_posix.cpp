@@ -26,18 +26,27 @@ RegularFile::RegularFile (const juce::File& file, const std::function<void()>& b
     const auto path = file.getFullPathName();
     struct stat info {};
 
-    if (::stat (path.toRawUTF8(), &info) != 0)
+    // Whether a look at the file (looked: the call succeeded) found a regular one.
+    const auto isRegular = [this, &info] (bool looked)
     {
-        reason = std::strerror (errno);
-        return;
-    }
+        if (! looked)
+        {
+            reason = std::strerror (errno);
+            return false;
+        }
 
-    if (! S_ISREG (info.st_mode))
-    {
-        status = Status::notAFile;
-        reason = notRegularReason;
+        if (! S_ISREG (info.st_mode))
+        {
+            status = Status::notAFile;
+            reason = notRegularReason;
+            return false;
+        }
+
+        return true;
+    };
+
+    if (! isRegular (::stat (path.toRawUTF8(), &info) == 0))
         return;
-    }
 
     if (beforeOpen)
         beforeOpen();
@@ -46,18 +55,8 @@ RegularFile::RegularFile (const juce::File& file, const std::function<void()>& b
     // leads elsewhere by now.
     native->fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
-    if (native->fd < 0 || ::fstat (native->fd, &info) != 0)
-    {
-        reason = std::strerror (errno);
+    if (! isRegular (native->fd >= 0 && ::fstat (native->fd, &info) == 0))
         return;
-    }
-
-    if (! S_ISREG (info.st_mode))
-    {
-        status = Status::notAFile;
-        reason = notRegularReason;
-        return;
-    }
 
     size = static_cast<int64_t> (info.st_size);
     status = Status::open;

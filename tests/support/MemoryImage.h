@@ -41,6 +41,18 @@ public:
         return bytes;
     }
 
+    /** One SysEx message of `length` bytes (at least 2) whose data bytes count up from `first`. */
+    static std::vector<uint8_t> makeMessage (size_t length, int first = 0)
+    {
+        std::vector<uint8_t> m { 0xF0 };
+
+        for (size_t i = 0; i + 2 < length; ++i)
+            m.push_back (static_cast<uint8_t> ((first + static_cast<int> (i)) & 0x7F));
+
+        m.push_back (0xF7);
+        return m;
+    }
+
     /** Lengths shaped like the built-in image: 9, 493 x 599, 9. */
     static std::vector<size_t> builtInShape()
     {

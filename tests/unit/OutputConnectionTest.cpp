@@ -1,4 +1,5 @@
 #include "support/FakeMidiDeviceLayer.h"
+#include "support/MemoryImage.h"
 #include "transfer/OutputConnection.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,9 @@ namespace
 {
     using Bytes = std::vector<uint8_t>;
 
-    /** A SysEx message of `length` bytes (at least 2) whose data bytes count up from `first`. */
     Bytes sysex (size_t length, int first = 0)
     {
-        Bytes m { 0xF0 };
-
-        for (size_t i = 0; i + 2 < length; ++i)
-            m.push_back (static_cast<uint8_t> ((first + static_cast<int> (i)) & 0x7F));
-
-        m.push_back (0xF7);
-        return m;
+        return MemoryImage::makeMessage (length, first);
     }
 
     class Connection : public ::testing::Test
