@@ -1,6 +1,7 @@
 #include "transfer/MidiInterfaceClass.h"
 
 #include <chrono>
+#include <functional>
 
 namespace
 {
@@ -154,46 +155,40 @@ void MidiInterfaceClass::setInputDevice (int id)
 
 void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
 {
-    if (box == nullptr)
-        return;
-
-    if (outputSide != nullptr && outputSide->isSelector (box))
+    /** A pick in one side's list: the entry's device opens (0, no item shown,
+        closes and opens none), or "(Disconnected)" closes; a change message
+        follows either. */
+    const auto followPick = [this, box] (DeviceListSide* side, const std::function<void (int)>& open,
+                                         const std::function<void()>& close)
     {
+        if (side == nullptr || ! side->isSelector (box))
+            return;
+
         const int selected = box->getSelectedId();
 
-        if (selected <= outputSide->getList().size())
-        {
-            // The entry's device may be open already, as when setOutputDevice
-            // acted on this selection before its notification came: reopening
-            // would close an output that a transfer may be writing to, and drop
-            // what it had not sent yet.
-            if (! isOutputEntryOpen (selected))
-                openOutputDevice (selected);    // 0, no item shown: closes and opens none
+        if (selected <= side->getList().size())
+            open (selected);
+        else if (selected == side->getList().disconnectedId())
+            close();
+        else
+            return;
 
-            sendChangeMessage();
-        }
-        else if (selected == outputSide->getList().disconnectedId())
-        {
-            closeOutput();
-            sendChangeMessage();
-        }
-    }
+        sendChangeMessage();
+    };
 
-    if (inputSide != nullptr && inputSide->isSelector (box))
-    {
-        const int selected = box->getSelectedId();
+    followPick (outputSide.get(),
+                [this] (int id)
+                {
+                    // The entry's device may be open already, as when setOutputDevice
+                    // acted on this selection before its notification came: reopening
+                    // would close an output that a transfer may be writing to, and drop
+                    // what it had not sent yet.
+                    if (! isOutputEntryOpen (id))
+                        openOutputDevice (id);
+                },
+                [this] { closeOutput(); });
 
-        if (selected <= inputSide->getList().size())
-        {
-            openInputDevice (selected);
-            sendChangeMessage();
-        }
-        else if (selected == inputSide->getList().disconnectedId())
-        {
-            closeInput();
-            sendChangeMessage();
-        }
-    }
+    followPick (inputSide.get(), [this] (int id) { openInputDevice (id); }, [this] { closeInput(); });
 }
 
 //==============================================================================
