@@ -1,5 +1,7 @@
 #include "devices/windows/WinMmMidiOutput.h"
 
+#include "devices/windows/WinMmDeviceWatcher.h"
+
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -39,6 +41,9 @@ std::unique_ptr<WinMmMidiOutput> WinMmMidiOutput::open (const juce::String& iden
 
     if (id < 0)
         return nullptr;
+
+    // Taken before the open, so that a removal announced while it opens counts.
+    const auto removalsAtOpen = WinMmDeviceWatcher::removedDevices().mark();
 
     // Manual reset: the event stays set until the next send clears it.
     const auto event = ::CreateEventW (nullptr, TRUE, FALSE, nullptr);
@@ -81,12 +86,19 @@ std::unique_ptr<WinMmMidiOutput> WinMmMidiOutput::open (const juce::String& iden
         return nullptr;
     }
 
-    return std::unique_ptr<WinMmMidiOutput> (new WinMmMidiOutput (h, event));
+    return std::unique_ptr<WinMmMidiOutput> (new WinMmMidiOutput (h, event, identifier, removalsAtOpen));
 }
 
-WinMmMidiOutput::WinMmMidiOutput (void* h, void* e)
-    : handle (h), doneEvent (e), header (std::make_unique<MIDIHDR>())
+WinMmMidiOutput::WinMmMidiOutput (void* h, void* e, const juce::String& id, juce::int64 removalsAtOpen)
+    : handle (h), doneEvent (e), identifier (id), openMark (removalsAtOpen), header (std::make_unique<MIDIHDR>())
 {
+}
+
+bool WinMmMidiOutput::isAlive()
+{
+    // The handle of a device that went stays bound to it, even when the device
+    // is back at once under the same identifier: only the announcement tells.
+    return ! WinMmDeviceWatcher::removedDevices().removedSince (identifier, openMark);
 }
 
 WinMmMidiOutput::~WinMmMidiOutput()

@@ -36,8 +36,13 @@ public:
 
     TxResult sendMessageNow (const juce::MidiMessage& message) override;
 
+    /** False once Windows announced the removal of the device since it was
+        opened (WinMmDeviceWatcher records it); an identifier that is no device
+        interface path (a driver that gives none) is known by its sends alone. */
+    bool isAlive() override;
+
 private:
-    WinMmMidiOutput (void* handle, void* doneEvent);
+    WinMmMidiOutput (void* handle, void* doneEvent, const juce::String& identifier, juce::int64 removalsAtOpen);
 
     void wakeWaits() override;
 
@@ -45,6 +50,8 @@ private:
 
     void* const handle;                         // HMIDIOUT, owned; closed by the destructor
     void* const doneEvent;                      // HANDLE, owned; WinMM sets it when a buffer is done
+    const juce::String identifier;              // JUCE's: the device interface path where the driver gives one
+    const juce::int64 openMark;                 // the removals recorded before the open
     std::vector<char> buffer;                   // the message being sent; WinMM reads it until it is done
     std::unique_ptr<struct midihdr_tag> header; // its MIDIHDR, WinMM's until the buffer is done
     bool wedged = false;                        // a buffer the driver never gave back: no more sends
