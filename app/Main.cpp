@@ -1,4 +1,7 @@
 #include "app/Application.h"
+#include "app/ScreenCheck.h"
+#include "app/UnattendedPolicy.h"
+#include "app/WindowlessUpdate.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/CommandLineTool.h"
 #include "ui/ConsoleStreams.h"
@@ -11,11 +14,26 @@ namespace
     {
         return new Application (startOptions);
     }
+
+    juce::String noDisplayText (const CommandLineOptions& options)
+    {
+        juce::String text;
+
+        if (! options.unknownOptions.isEmpty())
+            text << "Veltrava: unknown option " << options.unknownOptions.joinIntoString (" ") << ".\n";
+
+        return text + "Veltrava: there is no display to show the window on (DISPLAY is not set, or its display "
+                      "cannot be opened). Nothing was sent.\n"
+                      "To update without a window: Veltrava --no-window [--output NAME | --outputid N] [--file PATH]\n"
+                      "(--help tells more).\n";
+    }
 }
 
 // The entry point: --help, --version and --list-outputs answer here, with no
-// window and whether or not another copy runs; everything else starts the
-// application.
+// window and whether or not another copy runs; so does an update without a
+// window (--no-window, or --autoupdate where no display opens), of which
+// several may run at once. Everything else starts the application, with its
+// one copy per user, or, with no display to show its window on, says so.
 extern "C" JUCE_MAIN_FUNCTION
 {
     startOptions = CommandLineOptions::parse (CommandLineTool::joinArguments (JUCE_MAIN_FUNCTION_ARGS));
@@ -33,6 +51,18 @@ extern "C" JUCE_MAIN_FUNCTION
 
         ConsoleStreams::printOut (output);
         return status;
+    }
+
+    if (startOptions.noWindow)
+        return WindowlessUpdate::run (startOptions);
+
+    if (! ScreenCheck::canShowWindows())
+    {
+        if (startOptions.autoupdate)
+            return WindowlessUpdate::run (startOptions);
+
+        ConsoleStreams::printError (noDisplayText (startOptions));
+        return UnattendedPolicy::cannotStart;
     }
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

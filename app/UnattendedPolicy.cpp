@@ -3,7 +3,7 @@
 #include "ui/CommandLineOptions.h"
 
 UnattendedPolicy::UnattendedPolicy (const CommandLineOptions& options) noexcept
-    : UnattendedPolicy (options.autoupdate, options.quitOnFailure)
+    : UnattendedPolicy (options.isUnattended(), options.quitOnFailure || options.noWindow)
 {
 }
 

@@ -20,9 +20,12 @@ public:
         output to open, or a --file of a --quit-on-failure run that could not
         be sent). A second copy started while one runs ends at once, before it
         has a window: with 0, or with 4 when it was to update unattended, as it
-        sent nothing. */
+        sent nothing. A run that cannot start as asked ends with 5, having sent
+        nothing: it needs a window and no display can be opened, or it runs
+        without a window and has an option the program does not know.
+        A run without a window (--no-window) always ends by itself. */
     enum ExitStatus { completedOrInteractive = 0, transferFailed = 1, transferInterrupted = 2, noTransfer = 3,
-                      anotherCopyRunning = 4 };
+                      anotherCopyRunning = 4, cannotStart = 5 };
 
     explicit UnattendedPolicy (const CommandLineOptions& options) noexcept;
     UnattendedPolicy (bool unattended, bool quitOnFailure) noexcept;

@@ -1,5 +1,6 @@
 #include "firmware/FirmwareFormFileClass.h"
 
+#include "firmware/FirmwareImageCheck.h"
 #include "firmware/RegularFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,4 +135,25 @@ FirmwareFormFileClass::Outcome FirmwareFormFileClass::read (const juce::File& fi
     codePtr = static_cast<const uint8_t*> (fileData->getData());
     size = static_cast<uint64_t> (length);
     return Outcome::loaded;
+}
+
+std::unique_ptr<FirmwareFormFileClass> FirmwareFormFileClass::loadImageOrNothing (const juce::String& path,
+                                                                                  juce::String& problem)
+{
+    auto image = std::make_unique<FirmwareFormFileClass> (path, nullptr, Telling::toTheCaller);
+    problem = image->getProblem();
+
+    if (problem.isEmpty())
+    {
+        const auto check = FirmwareImageCheck::check (image->getCodePtr(), image->getCodePtr() != nullptr ? image->getSize() : 0);
+
+        if (! check.isValid())
+            problem = "File " + path + " is not a firmware image\n"
+                      "A firmware file was specified, but it is not a firmware image (" + check.describe() + ").";
+    }
+
+    if (problem.isNotEmpty())
+        return nullptr;
+
+    return image;
 }

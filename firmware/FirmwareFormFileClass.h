@@ -65,6 +65,12 @@ public:
         image. Empty when the file was loaded, or is empty (no box for that). */
     const juce::String& getProblem() const noexcept { return problem; }
 
+    /** The image of the file that path names, where nobody is there to read a
+        box (a script's run, an update without a window): the file's image when it
+        is one, else nullptr and problem says why, as the box would (an empty file
+        or one that is no valid image included). */
+    static std::unique_ptr<FirmwareFormFileClass> loadImageOrNothing (const juce::String& path, juce::String& problem);
+
     /** The file a path names: relative paths against the working directory,
         a leading tilde for a home directory. */
     static juce::File resolve (const juce::String& path);

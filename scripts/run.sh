@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the updater in Release and starts it,
-# passing on its arguments. Without a display it runs under Xvfb.
+# passing on its arguments. Without a display it runs under Xvfb, unless it is
+# to update without a window (--no-window).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,12 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target Veltrava -j"$(nproc)"
 
-if [ -z "${DISPLAY:-}" ]; then
+no_window=false
+for argument in "$@"; do
+    [ "${argument,,}" = --no-window ] && no_window=true
+done
+
+if [ -z "${DISPLAY:-}" ] && ! $no_window; then
     echo "No display found: starting the updater under Xvfb (a virtual display)."
     exec xvfb-run -a -s "-screen 0 1280x1024x24" build/release/Veltrava "$@"
 fi

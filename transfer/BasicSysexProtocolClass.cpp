@@ -68,6 +68,18 @@ double BasicSysexProtocolClass::getFraction() const
     return fraction;
 }
 
+void BasicSysexProtocolClass::stopAfterMessage()
+{
+    stopAsked.store (true);
+    wake.signal();
+}
+
+uint64_t BasicSysexProtocolClass::getMessagesSent() const
+{
+    const juce::ScopedLock sl (fractionLock);
+    return messagesSent;
+}
+
 void BasicSysexProtocolClass::Upload()
 {
     {
@@ -77,6 +89,8 @@ void BasicSysexProtocolClass::Upload()
             return;
 
         fraction = 0.0;
+        messagesSent = 0;
+        stopAsked.store (false);
     }
 
     ProtocolBaseClass::Upload();
@@ -135,7 +149,8 @@ int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned 
 
         const auto idle = now - lastProgress;
 
-        if (threadShouldExit() || idle >= timing.stallLimit())
+        // Nothing of this message was taken yet: a stop asked for ends here.
+        if (threadShouldExit() || stopAsked.load() || idle >= timing.stallLimit())
         {
             showWaiting (false);
             return txBusy;
@@ -197,7 +212,7 @@ void BasicSysexProtocolClass::run()
     uint64_t sent = 0;
     bool completed = false;
 
-    while (! threadShouldExit())
+    while (! threadShouldExit() && ! stopAsked.load())
     {
         // The check guarantees a 0xF0 here and a 0xF7 before the end; the scan
         // stays inside the image all the same.
@@ -210,8 +225,9 @@ void BasicSysexProtocolClass::run()
 
         if (result != txSent)
         {
-            // The send gave up because the thread is asked to exit: stopped.
-            if (threadShouldExit())
+            // The send gave up because the thread is asked to exit, or the
+            // stop was asked for: stopped.
+            if (threadShouldExit() || stopAsked.load())
                 break;
 
             fail (failureText (result));
@@ -245,6 +261,7 @@ void BasicSysexProtocolClass::run()
         {
             const juce::ScopedLock sl (fractionLock);
             fraction = quotient;
+            ++messagesSent;
         }
 
         if (quotient == 1.0)

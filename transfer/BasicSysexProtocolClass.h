@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -53,6 +54,17 @@ public:
     /** The exact fraction of the image sent in the current (or last) transfer. Any thread. */
     double getFraction() const;
 
+    /** Asks the transfer to end as stopped without cutting anything: a message
+        being written still goes whole and its pause runs out; a message that
+        waits for a full receiver is not sent. Unlike an exit request (which
+        also interrupts a device's waits), it leaves the device alone. Any
+        thread; asking again changes nothing. */
+    void stopAfterMessage();
+
+    /** The messages of the current (or last) transfer sent whole, their pauses
+        run out. Any thread. */
+    uint64_t getMessagesSent() const;
+
     /** How long a receiver may refuse one message before the transfer fails. */
     static constexpr int stallLimitMs = InterfaceBaseClass::stallLimitMs;
 
@@ -77,7 +89,9 @@ private:
     static const char* failureText (int txResult) noexcept;
 
     double fraction = 0.0;
-    juce::CriticalSection fractionLock;             // the one lock for every read and write of fraction
+    uint64_t messagesSent = 0;
+    std::atomic<bool> stopAsked { false };          // stopAfterMessage was called; cleared by Upload
+    juce::CriticalSection fractionLock;             // the one lock for every read and write of fraction and messagesSent
     const uint8_t* cursor = nullptr;                // the worker's read position
     UploadTiming::Clock::time_point messageStart;   // just before the accepted Tx of the current message
 

@@ -43,6 +43,79 @@ juce::String CommandLineOptions::unquote (const juce::String& path)
     return path;
 }
 
+namespace
+{
+    const char* const knownOptions[] = { "--file", "--autoupdate", "--quit-on-failure", "--outputid", "--inputid",
+                                         "--help", "--version", "--list-outputs", "--no-window", "--output" };
+
+    /** The arguments of a command line as JUCE joins them: separated by
+        spaces, one that holds a space enclosed in double quotes (kept). */
+    juce::StringArray splitArguments (const juce::String& line)
+    {
+        juce::StringArray arguments;
+        auto t = line.getCharPointer();
+
+        for (;;)
+        {
+            while (t.isWhitespace())
+                ++t;
+
+            if (t.isEmpty())
+                return arguments;
+
+            const auto start = t;
+
+            if (*t == '"')
+            {
+                ++t;
+
+                while (! t.isEmpty() && *t != '"')
+                    ++t;
+
+                if (! t.isEmpty())
+                    ++t;
+            }
+
+            while (! t.isEmpty() && ! t.isWhitespace())
+                ++t;
+
+            arguments.add (juce::String (start, t));
+        }
+    }
+}
+
+void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandLineOptions& o)
+{
+    const auto arguments = splitArguments (beforeFile);
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (argument.equalsIgnoreCase ("--output") || argument.equalsIgnoreCase ("--outputid")
+            || argument.equalsIgnoreCase ("--inputid"))
+        {
+            // Its value, whatever it looks like ("--outputid -2" included).
+            if (argument.equalsIgnoreCase ("--output") && o.outputText.isEmpty() && i + 1 < arguments.size())
+                o.outputText = unquote (arguments[i + 1]);
+
+            ++i;
+            continue;
+        }
+
+        if (! argument.startsWithChar ('-'))
+            continue;
+
+        bool known = false;
+
+        for (auto* option : knownOptions)
+            known = known || argument.equalsIgnoreCase (option);
+
+        if (! known)
+            o.unknownOptions.add (argument);
+    }
+}
+
 CommandLineOptions CommandLineOptions::parse (const juce::String& commandLine)
 {
     CommandLineOptions o;
@@ -64,10 +137,12 @@ CommandLineOptions CommandLineOptions::parse (const juce::String& commandLine)
     }
 
     o.autoupdate = commandLine.containsWholeWordIgnoreCase ("--autoupdate");
+    o.noWindow = beforeFile.containsWholeWordIgnoreCase ("--no-window");
     o.quitOnFailure = o.autoupdate && commandLine.containsWholeWordIgnoreCase ("--quit-on-failure");
     o.outputNumber = 1;
+    readArguments (beforeFile, o);
 
-    if (o.autoupdate)
+    if (o.isUnattended())
     {
         if (commandLine.containsIgnoreCase ("--inputid "))
             o.inputNumber = readNumber (commandLine.fromFirstOccurrenceOf ("--inputid ", false, true));

@@ -20,6 +20,15 @@
     - "--help", "--version" and "--list-outputs" (whole words, any case, before
       any --file, whose path they may be part of): a tool that answers on
       standard output with no window; the first of these three wins.
+    - "--no-window" (a whole word, any case, before any --file): the update
+      without a window, unattended; --outputid is read as with --autoupdate.
+    - "--output TEXT" (a whole word, any case, before any --file): the output
+      whose identifier is TEXT, or whose name holds it, ignoring case; TEXT is
+      the next argument (a quoted one loses its quotes).
+    - Any other argument before --file that starts with '-', and is not the
+      number of --outputid or --inputid or the text of --output, is an option
+      the program does not know: a window ignores it, an update without a
+      window refuses to start.
 */
 class CommandLineOptions
 {
@@ -34,6 +43,12 @@ public:
     bool quitOnFailure = false;
     int outputNumber = 1;
     int inputNumber = 0;
+    bool noWindow = false;
+    juce::String outputText;            // --output's; empty when not given
+    juce::StringArray unknownOptions;   // as they stand on the command line
+
+    /** Whether the run updates by itself (--autoupdate or --no-window). */
+    bool isUnattended() const noexcept  { return autoupdate || noWindow; }
 
     static CommandLineOptions parse (const juce::String& commandLine);
 
@@ -44,4 +59,9 @@ public:
 
     /** path without the one pair of double quotes that encloses it whole, if any. */
     static juce::String unquote (const juce::String& path);
+
+private:
+    /** The options read argument by argument: --output's text and the
+        unknown options. */
+    static void readArguments (const juce::String& beforeFile, CommandLineOptions& o);
 };

@@ -26,15 +26,24 @@ juce::String CommandLineTool::joinArguments()
 juce::String CommandLineTool::usage (const juce::String& programName)
 {
     return "Usage: " + programName + " [--autoupdate [--outputid N] [--quit-on-failure]] [--file PATH]\n"
+           "       " + programName + " --no-window [--output TEXT | --outputid N] [--file PATH]\n"
            "       " + programName + " --list-outputs | --version | --help\n"
            "Installs new firmware on the Veltrava delay pedal, in its update mode, through\n"
            "a MIDI output.\n"
            "\n"
            "  --autoupdate       update unattended: open the output that --outputid names,\n"
            "                     send the image at once (the built-in one at the faster\n"
-           "                     pace), and end when the update has completed\n"
-           "  --outputid N       with --autoupdate: the output's number, as --list-outputs\n"
-           "                     counts them (1 by default)\n"
+           "                     pace), and end when the update has completed; where no\n"
+           "                     display can be opened, as --no-window\n"
+           "  --no-window        update unattended with no window, from a terminal or a\n"
+           "                     script: the progress on standard error, one line redrawn\n"
+           "                     on a terminal, a line at every 10 % elsewhere; Ctrl-C stops\n"
+           "                     after the message being sent; several may run at once,\n"
+           "                     each on its own output\n"
+           "  --output TEXT      with --no-window: the output whose identifier is TEXT, or\n"
+           "                     whose name holds it (any case); it must name just one\n"
+           "  --outputid N       with --autoupdate or --no-window: the output's number, as\n"
+           "                     --list-outputs counts them (1 by default)\n"
            "  --quit-on-failure  with --autoupdate: when the update fails, or no output\n"
            "                     opens, end at once instead of waiting for the window to\n"
            "                     be closed; a --file that cannot be sent ends it with 3,\n"
@@ -44,10 +53,12 @@ juce::String CommandLineTool::usage (const juce::String& programName)
            "  --version          print the version\n"
            "  --help             print this help\n"
            "\n"
-           "Exit status with --autoupdate: 0 an update completed; 1 the update failed;\n"
-           "2 the program ended while an update ran, or it was stopped; 3 no update ran\n"
-           "(no MIDI output could be opened, or the --file could not be sent); 4 another\n"
-           "copy of the updater is running, nothing was sent. Without --autoupdate, 0.\n";
+           "Exit status with --autoupdate or --no-window: 0 an update completed; 1 the\n"
+           "update failed; 2 the program ended while an update ran, or it was stopped;\n"
+           "3 no update ran (no MIDI output could be opened or named, or the --file could\n"
+           "not be sent); 4 another copy of the updater is running, nothing was sent.\n"
+           "5 nothing was sent, as the run could not start: an option it does not know\n"
+           "with --no-window, or no display for the window. Otherwise, 0.\n";
 }
 
 juce::String CommandLineTool::versionText()

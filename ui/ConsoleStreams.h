@@ -19,6 +19,10 @@ public:
     static void printOut (const juce::String& text);
     static void printError (const juce::String& text);
 
+    /** Whether standard error is a terminal that a person reads (where a line
+        may be redrawn in place); the platform's. */
+    static bool errorIsTerminal();
+
 private:
     ConsoleStreams() = delete;
 

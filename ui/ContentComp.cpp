@@ -2,7 +2,6 @@
 
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareFormFileClass.h"
-#include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/MidiInterfaceClass.h"
@@ -159,19 +158,10 @@ void ContentComp::applyCommandLine (const CommandLineOptions& options)
 bool ContentComp::loadFileOrNothing (const juce::String& path)
 {
     // Nobody reads a box, and the script named this file: its image or none.
-    auto image = std::make_unique<FirmwareFormFileClass> (path, nullptr, FirmwareFormFileClass::Telling::toTheCaller);
-    auto problem = image->getProblem();
+    juce::String problem;
+    auto image = FirmwareFormFileClass::loadImageOrNothing (path, problem);
 
-    if (problem.isEmpty())
-    {
-        const auto check = FirmwareImageCheck::check (image->getCodePtr(), image->getCodePtr() != nullptr ? image->getSize() : 0);
-
-        if (! check.isValid())
-            problem = "File " + path + " is not a firmware image\n"
-                      "A firmware file was specified, but it is not a firmware image (" + check.describe() + ").";
-    }
-
-    if (problem.isNotEmpty())
+    if (image == nullptr)
     {
         ConsoleStreams::printError (problem + "\nNothing was sent.\n");
         return false;

@@ -186,6 +186,54 @@ case "$case_name" in
         done
         ;;
 
+    no-window)
+        # An update without a window: it never waits for a person, names what
+        # stops it on standard error and ends with its status, beside a window
+        # copy that runs (it is not handed to that copy).
+        start
+        win=$(wait_for_window "^${main_title}\$") || fail "no main window"
+        while IFS='|' read -r expected says args; do
+            t0=$SECONDS
+            # shellcheck disable=SC2086
+            timeout 60 "$bin" --no-window $args > "$scratch/out" 2> "$scratch/err"; status=$?
+            err=$(tr -d '\r' < "$scratch/err")
+            [ $status = "$expected" ] || fail "--no-window $args ended with status $status, not $expected; standard error: $err"
+            [ $((SECONDS - t0)) -le 30 ] || fail "--no-window $args took $((SECONDS - t0)) s to end"
+            grep -qF -- "$says" <<< "$err" || fail "--no-window $args: standard error does not say '$says': $err"
+            grep -q 'Nothing was sent' <<< "$err" || fail "--no-window $args: standard error does not say that nothing was sent: $err"
+        done <<'CASES'
+3|There is no MIDI output number 1.|
+3|There is no MIDI output number 7.|--outputid 7
+3|No MIDI output matches "pedal".|--output pedal
+5|unknown option --bogus|--bogus
+3|File /no/such/file.syx not found|--file /no/such/file.syx
+CASES
+        [ "$(xdotool search --onlyvisible --name "^${main_title}\$" | wc -l)" = 1 ] || fail "another main window appeared"
+        kill -0 "$pid" || fail "the window copy ended"
+        close_window "$win" "$pid" || fail "did not end after close"
+        ;;
+
+    no-display)
+        # Where no display opens, a start that needs the window says so and how
+        # to update without one, and ends with 5; --autoupdate updates without
+        # a window. No start ends with a signal. (The display named is one that
+        # no server holds.)
+        while IFS='|' read -r expected says args; do
+            # shellcheck disable=SC2086
+            DISPLAY=:7399 timeout 60 "$bin" $args > "$scratch/out" 2> "$scratch/err"; status=$?
+            err=$(cat "$scratch/err")
+            [ $status = "$expected" ] || fail "'$args' with no display ended with status $status, not $expected; standard error: $err"
+            grep -qF -- "$says" <<< "$err" || fail "'$args' with no display: standard error does not say '$says': $err"
+        done <<'CASES'
+5|there is no display to show the window on|
+5|Veltrava --no-window|--file /no/such/file.syx
+5|unknown option --bogus|--bogus
+3|There is no MIDI output number 1.|--autoupdate
+3|There is no MIDI output number 1.|--autoupdate --quit-on-failure
+3|File /no/such/file.syx not found|--autoupdate --file /no/such/file.syx
+CASES
+        ;;
+
     *)
         fail "unknown case $case_name"
         ;;

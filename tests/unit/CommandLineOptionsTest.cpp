@@ -71,3 +71,43 @@ TEST (CommandLine, NumbersFollowTheDecimalRule)
     for (auto [text, value] : table)
         EXPECT_EQ (CommandLineOptions::readNumber (text), value) << '"' << text << '"';
 }
+
+// The update without a window: --no-window, --output's text, and the options
+// the program does not know, which such an update refuses.
+TEST (CommandLine, TheWindowlessOptionsAndTheUnknownOnes)
+{
+    const struct
+    {
+        const char* commandLine;
+        bool noWindow;
+        const char* outputText;
+        int output;
+        juce::StringArray unknown;
+    } table[] = {
+        { "--no-window",                                   true,  "",            1, {} },
+        { "--NO-WINDOW --outputid 2",                      true,  "",            2, {} },
+        { "--no-windows",                                  false, "",            1, { "--no-windows" } },
+        { "--no-window --output Veltrava",                 true,  "Veltrava",    1, {} },
+        { "--output \"Veltrava MIDI 1\" --no-window",      true,  "Veltrava MIDI 1", 1, {} },
+        { "--output --no-window",                          true,  "--no-window", 1, {} },
+        { "--output",                                      false, "",            1, {} },
+        { "--no-window --outputid -2 --inputid -1",        true,  "",            1, {} },
+        { "--no-window --outptu pedal -x",                 true,  "",            1, { "--outptu", "-x" } },
+        { "--autoupdate --quit-on-failure --bogus=1",      false, "",            1, { "--bogus=1" } },
+        { "--help --version --list-outputs",               false, "",            1, {} },
+        { "--no-window --file /tmp/--odd -x.syx",          true,  "",            1, {} },
+        { "--file a.syx --no-window",                      false, "",            1, {} },
+        { "pedal.syx",                                     false, "",            1, {} },
+    };
+
+    for (auto& row : table)
+    {
+        SCOPED_TRACE (row.commandLine);
+        const auto o = CommandLineOptions::parse (row.commandLine);
+
+        EXPECT_EQ (o.noWindow, row.noWindow);
+        EXPECT_EQ (o.outputText, juce::String (row.outputText));
+        EXPECT_EQ (o.outputNumber, row.output);
+        EXPECT_EQ (o.unknownOptions, row.unknown);
+    }
+}

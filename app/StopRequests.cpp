@@ -1,0 +1,3 @@
+#include "app/StopRequests.h"
+
+std::atomic<int> StopRequests::requests { 0 };

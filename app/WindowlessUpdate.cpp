@@ -1,0 +1,241 @@
+#include "app/WindowlessUpdate.h"
+
+#include "app/StopRequests.h"
+#include "firmware/FirmwareFormFileClass.h"
+#include "firmware/FirmwareImageCheck.h"
+#include "firmware/TamselDelayFirmwareClass.h"
+#include "transfer/BasicSysexProtocolClass.h"
+#include "transfer/WindowlessTransport.h"
+#include "ui/CommandLineTool.h"
+#include "ui/ConsoleStreams.h"
+#include "ui/ContentComp.h"
+
+const char* const WindowlessUpdate::stoppedText =
+    "Update stopped before its end: the pedal did not get the whole firmware. Run the update again.";
+
+const char* const WindowlessUpdate::programName = "Veltrava";
+
+namespace
+{
+    // How often the update looks for a request to stop and redraws the time left.
+    constexpr int tickMs = 100;
+
+    juce::String outputsText (MidiDeviceLayer& layer)
+    {
+        const auto list = CommandLineTool::listOutputs (layer);
+        return list.isEmpty() ? juce::String ("There is no MIDI output.\n") : "The MIDI outputs:\n" + list;
+    }
+}
+
+WindowlessUpdate::WindowlessUpdate (const CommandLineOptions& commandLine, std::function<void (const juce::String&)> printer,
+                                    bool onTerminal, MidiDeviceLayer* deviceLayer)
+    : options (commandLine),
+      policy (true, true),
+      print (std::move (printer)),
+      layer (deviceLayer != nullptr ? *deviceLayer : MidiDeviceLayer::getCurrent()),
+      progress (onTerminal, print)
+{
+}
+
+WindowlessUpdate::~WindowlessUpdate()
+{
+    stopTimer();
+
+    // 1. The engine: its destructor stops the worker, so no transfer outlives
+    //    the transport or the image. 2. The transport, 3. the image.
+    if (protocol != nullptr)
+        protocol->removeChangeListener (this);
+
+    protocol.reset();
+    transport.reset();
+    image.reset();
+}
+
+void WindowlessUpdate::start()
+{
+    if (! options.unknownOptions.isEmpty())
+    {
+        end (UnattendedPolicy::cannotStart,
+             juce::String (programName) + ": unknown option " + options.unknownOptions.joinIntoString (" ")
+               + ". Nothing was sent; --help lists the options.");
+        return;
+    }
+
+    if (options.fileNamed)
+    {
+        juce::String problem;
+        image = FirmwareFormFileClass::loadImageOrNothing (options.path, problem);
+
+        if (image == nullptr)
+        {
+            end (UnattendedPolicy::noTransfer, problem + "\nNothing was sent.");
+            return;
+        }
+    }
+    else
+    {
+        // The built-in image, at full speed, as an unattended window sends it.
+        auto builtIn = std::make_unique<TamselDelayFirmwareClass>();
+        builtIn->setProduct ("Veltrava");
+        builtIn->setFullSpeed (1);
+        image = std::move (builtIn);
+    }
+
+    transport = std::make_unique<WindowlessTransport> (&layer);
+
+    if (! openOutput())
+        return;
+
+    totalMessages = FirmwareImageCheck::check (image->getCodePtr(), image->getSize()).messageCount;
+
+    protocol = std::make_unique<BasicSysexProtocolClass> (transport.get(), image.get());
+    protocol->addChangeListener (this);
+
+    print ("Updating the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\".\n");
+
+    startedAt = juce::Time::getMillisecondCounterHiRes();
+    protocol->Upload();
+    startTimer (tickMs);
+}
+
+bool WindowlessUpdate::openOutput()
+{
+    const auto outputs = transport->getOutputs();
+    int number = options.outputNumber;
+
+    if (options.outputText.isNotEmpty())
+    {
+        const auto matches = WindowlessTransport::outputsMatching (outputs, options.outputText);
+
+        if (matches.size() != 1)
+        {
+            end (UnattendedPolicy::noTransfer,
+                 juce::String (matches.isEmpty() ? "No MIDI output matches \"" : "More than one MIDI output matches \"")
+                   + options.outputText + "\". Nothing was sent.\n" + outputsText (layer).trimEnd());
+            return false;
+        }
+
+        number = matches.getFirst();
+    }
+    else if (! juce::isPositiveAndBelow (number - 1, outputs.size()))
+    {
+        end (UnattendedPolicy::noTransfer,
+             "There is no MIDI output number " + juce::String (number) + ". Nothing was sent.\n"
+               + outputsText (layer).trimEnd());
+        return false;
+    }
+
+    transport->setOutputDevice (number);
+
+    if (transport->IsConnected())
+        return true;
+
+    const auto name = transport->getChosenOutput().name;
+
+    switch (transport->getLastRefusal())
+    {
+        case InterfaceBaseClass::Refusal::inUse:
+            end (UnattendedPolicy::noTransfer, ContentComp::inUseMessage (name) + "\nNothing was sent.");
+            break;
+
+        case InterfaceBaseClass::Refusal::noRawDevice:
+            end (UnattendedPolicy::noTransfer, ContentComp::noRawDeviceMessage (name) + "\nNothing was sent.");
+            break;
+
+        case InterfaceBaseClass::Refusal::none:
+            end (UnattendedPolicy::noTransfer, "The MIDI output \"" + name + "\" could not be opened. Nothing was sent.");
+            break;
+    }
+
+    return false;
+}
+
+void WindowlessUpdate::requestStop()
+{
+    if (protocol != nullptr && protocol->isTransferRunning())
+        protocol->stopAfterMessage();
+}
+
+void WindowlessUpdate::showProgress()
+{
+    const auto status = protocol->getProgressText();
+
+    progress.show (protocol->getFraction(), protocol->getMessagesSent(), totalMessages,
+                   (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0,
+                   status == BasicSysexProtocolClass::uploadingText ? juce::String() : status);
+}
+
+void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (ended || protocol == nullptr)
+        return;
+
+    const auto outcome = protocol->getOutcome();
+
+    if (outcome == ProtocolBaseClass::Outcome::running)
+    {
+        showProgress();
+        return;
+    }
+
+    // The bar as it stood at the end: full only when every message went.
+    showProgress();
+    end (policy.exitStatusAfter (outcome),
+         outcome == ProtocolBaseClass::Outcome::stopped ? juce::String (stoppedText) : protocol->getProgressText());
+}
+
+void WindowlessUpdate::timerCallback()
+{
+    const int requests = StopRequests::count();
+
+    if (requests != stopRequestsSeen)
+    {
+        stopRequestsSeen = requests;
+        requestStop();
+    }
+
+    if (protocol != nullptr && protocol->isTransferRunning())
+        showProgress();
+}
+
+void WindowlessUpdate::end (int status, const juce::String& text)
+{
+    if (ended)
+        return;
+
+    ended = true;
+    exitStatus = status;
+    stopTimer();
+
+    if (protocol != nullptr)
+        progress.finish (text);
+    else
+        print (text + "\n");
+
+    if (onEnded)
+        onEnded();
+}
+
+int WindowlessUpdate::run (const CommandLineOptions& options)
+{
+    // JUCE's message manager, though no window: the engine and the device
+    // layer post their news to it.
+    const juce::ScopedJuceInitialiser_GUI initialised;
+    StopRequests::install();
+
+    int status = UnattendedPolicy::noTransfer;
+
+    {
+        WindowlessUpdate update (options, [] (const juce::String& text) { ConsoleStreams::printError (text); },
+                                 ConsoleStreams::errorIsTerminal());
+        update.onEnded = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+        update.start();
+
+        if (! update.hasEnded())
+            juce::MessageManager::getInstance()->runDispatchLoop();
+
+        status = update.getExitStatus();
+    }
+
+    return status;
+}

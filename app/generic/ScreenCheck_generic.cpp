@@ -1,0 +1,8 @@
+// A desktop system's program always has a screen to show its window on.
+
+#include "app/ScreenCheck.h"
+
+bool ScreenCheck::canShowWindows()
+{
+    return true;
+}

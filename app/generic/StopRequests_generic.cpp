@@ -1,0 +1,8 @@
+// A system whose stop requests the program does not take: they end it as the
+// system does.
+
+#include "app/StopRequests.h"
+
+void StopRequests::install()
+{
+}

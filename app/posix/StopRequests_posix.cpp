@@ -1,0 +1,30 @@
+// Signals: SIGINT and SIGTERM are counted, SIGPIPE ignored.
+
+#include "app/StopRequests.h"
+
+#include <csignal>
+
+namespace
+{
+    extern "C" void countStopRequest (int)
+    {
+        StopRequests::note();
+    }
+}
+
+void StopRequests::install()
+{
+    struct sigaction action {};
+    action.sa_handler = countStopRequest;
+    sigemptyset (&action.sa_mask);
+    // A wait that the signal interrupts goes on by itself.
+    action.sa_flags = SA_RESTART;
+
+    sigaction (SIGINT, &action, nullptr);
+    sigaction (SIGTERM, &action, nullptr);
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+    sigaction (SIGPIPE, &ignore, nullptr);
+}
