@@ -33,7 +33,8 @@ WindowlessUpdate::WindowlessUpdate (const CommandLineOptions& commandLine, std::
       policy (true, true),
       print (std::move (printer)),
       layer (deviceLayer != nullptr ? *deviceLayer : MidiDeviceLayer::getCurrent()),
-      progress (onTerminal, print)
+      progress (onTerminal, print),
+      stopRequestsSeen (StopRequests::count())
 {
 }
 

@@ -83,7 +83,7 @@ private:
 
     uint64_t totalMessages = 0;
     double startedAt = 0.0;                             // ms, on the high-resolution clock
-    int stopRequestsSeen = 0;
+    int stopRequestsSeen;                               // StopRequests::count() when last read
     bool ended = false;
     int exitStatus = UnattendedPolicy::noTransfer;
 

@@ -245,6 +245,29 @@ check_unplug_during_transfer() {
     echo "$label: one click on the close button: the window went $(fact "${label}_window_gone_cs") cs after it ($(fact "${label}_unplug_seen_to_window_gone_cs") cs after the unplug was seen), the program ended $(fact "${label}_close_to_exit_cs") cs after it"
 }
 
+check_pedal_nowindow() {
+    local log="$out/pedal-nowindow.log" received
+    check_recording "no window(full speed)" amidi "$log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "amidi -s -i 15" amidi "$log" 02 03 "$work/builtin.hex" -v pace=full
+    check_recording "no window(Ctrl-C)" amidi "$log" 03 04 "$work/builtin.hex" -v prefix=1 -v tally=1
+    received=$(result "no window(Ctrl-C)" messages)
+    [ -n "$received" ] && [ "$received" -lt 495 ] || fail "Ctrl-C: the transfer did not stop ($received messages)"
+    exit_status_is full 0
+    exit_status_is second 3
+    exit_status_is sigint 2
+    exit_status_is plain 5
+    [ "$(fact full_last_line)" = "Update completed" ] || fail "full: the last line is '$(fact full_last_line)'"
+    fact second_says | grep -q 'is in use by another program' || fail "second copy: it does not say that the output is in use: $(fact second_says)"
+    fact sigint_last_line | grep -q '^Update stopped before its end' || fail "sigint: the last line is '$(fact sigint_last_line)'"
+    fact plain_says | grep -q 'no display to show the window on' || fail "plain start: it does not say that there is no display: $(fact plain_says)"
+    echo "full: $(fact full_first_line) ... $(fact full_lines) lines on standard error, the last '$(fact full_last_line)'"
+    echo "second copy on the same pedal: status $(fact second_status): $(fact second_says)"
+    echo "Ctrl-C after 100 messages: $received messages arrived; status $(fact sigint_status); '$(fact sigint_last_line)'"
+    echo "plain start without a display: status $(fact plain_status): $(fact plain_says)"
+    figures "no window(full speed)"; figures "amidi -s -i 15"
+    echo "run times (start to end): updater without a window $(fact full_run_cs) cs, amidi -s -i 15 $(fact amidi_i15_run_cs) cs"
+}
+
 check_pedal_unplug() {
     check_unplug_during_transfer transfer
     check_recording "restart(first update)" amidi <(segment "$out/pedal-restart.log" 1) 01 02 "$work/pattern.hex" -v tally=1
@@ -408,6 +431,7 @@ case "$case_name" in
             pedal-unplug) check_pedal_unplug ;;
             pedal-replug) check_pedal_replug ;;
             pedal-busy) check_pedal_busy ;;
+            pedal-nowindow) check_pedal_nowindow ;;
             *) fail "unknown case $case_name" ;;
         esac
         ;;

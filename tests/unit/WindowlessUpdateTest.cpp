@@ -123,3 +123,25 @@ TEST_F (WindowlessUpdateTest, AStopEndsItAfterAWholeMessageWithTwo)
 
     EXPECT_EQ (devices.getCutSends(), 0);
 }
+
+#if ! JUCE_WINDOWS
+ #include "app/StopRequests.h"
+ #include <csignal>
+
+// Ctrl-C as the terminal sends it: a signal to the process, which only counts
+// it; the update sees the count and stops after a whole message.
+TEST_F (WindowlessUpdateTest, AnInterruptSignalStopsItAfterAWholeMessage)
+{
+    StopRequests::install();
+    auto update = makeUpdate ("--no-window --outputid 2 --file " + writeImage (40, 600));
+    update->start();
+
+    ASSERT_TRUE (devices.waitForSent ("Pedal A", 2, 10000));
+    std::raise (SIGINT);
+    std::raise (SIGINT);
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted) << printed;
+    EXPECT_LT (devices.getSent ("Pedal A").size(), messages.size());
+}
+#endif

@@ -925,3 +925,57 @@ case_pedal_busy() {
     pedal_mark 02
     pedal_stop
 }
+
+# The update without a window, with no display in its environment:
+#   full    the built-in image at full speed, the pedal named with --output;
+#           while it runs a second copy names the same pedal and is refused
+#           as in use (3), the first going on untouched; then amidi -s -i 15
+#           sends the same image to the same pedal, for the figures
+#   sigint  Ctrl-C (SIGINT, twice) once 100 messages have arrived: it ends
+#           with 2, what arrived whole
+#   plain   a start that needs the window: 5, and it says so
+pedal_messages() { grep -o ' F0' "$pedal_log" | wc -l; }
+pedal_has_messages() { [ "$(pedal_messages)" -ge "$1" ]; }
+# The program with no DISPLAY in its environment; run in the background, its
+# process is the job's own, so that a signal to the job reaches it.
+no_display=(env -u DISPLAY /mnt/in/Veltrava)
+case_pedal_nowindow() {
+    local t0 pid status before
+    pedal_setup
+    pedal_start nowindow
+    pedal_mark 01
+    before=$(pedal_messages)
+    t0=$(now_cs)
+    "${no_display[@]}" --no-window --output pedal > /tmp/rec/full.out 2> /tmp/rec/full.err &
+    pid=$!
+    wait_until 60 pedal_has_messages $((before + 20)) || fail "full: 20 messages did not arrive within 60 s"
+    "${no_display[@]}" --no-window --output pedal > /tmp/rec/second.out 2> /tmp/rec/second.err
+    fact second_status $?
+    fact second_says "$(tr '\n' ' ' < /tmp/rec/second.err)"
+    wait "$pid"
+    fact full_status $?
+    fact full_run_cs $(( $(now_cs) - t0 ))
+    fact full_first_line "$(head -n 1 /tmp/rec/full.err)"
+    fact full_lines "$(wc -l < /tmp/rec/full.err)"
+    fact full_last_line "$(tail -n 1 /tmp/rec/full.err)"
+    pedal_mark 02
+    t0=$(now_cs)
+    amidi -p "hw:$pedal_card,0" -s /mnt/in/builtin.syx -i 15 || check_failed "amidi -s -i 15 failed"
+    fact amidi_i15_run_cs $(( $(now_cs) - t0 ))
+    pedal_mark 03
+    before=$(pedal_messages)
+    "${no_display[@]}" --no-window --outputid "$pedal_output" > /tmp/rec/sigint.out 2> /tmp/rec/sigint.err &
+    pid=$!
+    wait_until 60 pedal_has_messages $((before + 100)) || fail "sigint: 100 messages did not arrive within 60 s"
+    kill -INT "$pid"
+    kill -INT "$pid"
+    wait "$pid"
+    fact sigint_status $?
+    fact sigint_last_line "$(tail -n 1 /tmp/rec/sigint.err)"
+    pedal_mark 04
+    "${no_display[@]}" > /tmp/rec/plain.out 2> /tmp/rec/plain.err
+    fact plain_status $?
+    fact plain_says "$(tr '\n' ' ' < /tmp/rec/plain.err)"
+    pedal_stop
+}
+
