@@ -6,8 +6,8 @@
 #   IconData.inc                  the PNG icons of resources/icons/ (drawn by
 #                                 scripts/make-icons.sh and committed)
 #
-# They land in ${VELTRAVA_GENERATED_DIR}, and go to the libraries that compile
-# them in: the image to veltrava_firmware, the icons to veltrava_resources. The
+# They land in ${VELTRAVA_GENERATED_DIR}, and go to the libraries that include
+# them: the image to veltrava_firmware, the icons to veltrava_resources. The
 # arrays are string literals, which the compiler reads far faster than brace
 # lists.
 
@@ -63,7 +63,13 @@ add_custom_command(
     COMMENT "Embedding the icons"
     VERBATIM)
 
-target_sources(veltrava_firmware PRIVATE "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc")
-target_sources(veltrava_resources PRIVATE "${VELTRAVA_GENERATED_DIR}/IconData.inc")
+# One target runs every generating command. A command whose output two
+# targets use (as the host tool is used by both files) is copied into each of
+# them, and the copies run at once: one writes the tool while the other runs it.
+add_custom_target(veltrava_generated
+    DEPENDS "${VELTRAVA_GENERATED_DIR}/TamselDelayFirmwareCode.inc" "${VELTRAVA_BUILTIN_IMAGE_FILE}"
+            "${VELTRAVA_GENERATED_DIR}/IconData.inc")
+add_dependencies(veltrava_firmware veltrava_generated)
+add_dependencies(veltrava_resources veltrava_generated)
 target_include_directories(veltrava_firmware PRIVATE "${VELTRAVA_GENERATED_DIR}")
 target_include_directories(veltrava_resources PRIVATE "${VELTRAVA_GENERATED_DIR}")
