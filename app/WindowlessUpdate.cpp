@@ -84,7 +84,56 @@ void WindowlessUpdate::start()
 
     transport = std::make_unique<WindowlessTransport> (&layer);
 
-    if (! openOutput())
+    juce::String whyNot;
+    const int number = findOutput (whyNot);
+
+    if (number > 0)
+    {
+        beginTransfer (number);
+        return;
+    }
+
+    if (options.waitSeconds <= 0 || number < 0)
+    {
+        end (UnattendedPolicy::noTransfer, whyNot);
+        return;
+    }
+
+    // The pedal may be plugged in after the start: its output is looked for
+    // at every tick until the wait is over.
+    waitUntil = juce::Time::getMillisecondCounterHiRes() + options.waitSeconds * 1000.0;
+    print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the MIDI output to appear.\n");
+    startTimer (tickMs);
+}
+
+int WindowlessUpdate::findOutput (juce::String& whyNot)
+{
+    const auto outputs = transport->getOutputs();
+
+    if (options.outputText.isNotEmpty())
+    {
+        const auto matches = WindowlessTransport::outputsMatching (outputs, options.outputText);
+
+        if (matches.size() == 1)
+            return matches.getFirst();
+
+        // Several outputs stay several however long one waits.
+        whyNot = juce::String (matches.isEmpty() ? "No MIDI output matches \"" : "More than one MIDI output matches \"")
+                   + options.outputText + "\". Nothing was sent.\n" + outputsText (layer).trimEnd();
+        return matches.isEmpty() ? 0 : -1;
+    }
+
+    if (juce::isPositiveAndBelow (options.outputNumber - 1, outputs.size()))
+        return options.outputNumber;
+
+    whyNot = "There is no MIDI output number " + juce::String (options.outputNumber) + ". Nothing was sent.\n"
+               + outputsText (layer).trimEnd();
+    return 0;
+}
+
+void WindowlessUpdate::beginTransfer (int outputNumber)
+{
+    if (! openOutput (outputNumber))
         return;
 
     totalMessages = FirmwareImageCheck::check (image->getCodePtr(), image->getSize()).messageCount;
@@ -99,33 +148,8 @@ void WindowlessUpdate::start()
     startTimer (tickMs);
 }
 
-bool WindowlessUpdate::openOutput()
+bool WindowlessUpdate::openOutput (int number)
 {
-    const auto outputs = transport->getOutputs();
-    int number = options.outputNumber;
-
-    if (options.outputText.isNotEmpty())
-    {
-        const auto matches = WindowlessTransport::outputsMatching (outputs, options.outputText);
-
-        if (matches.size() != 1)
-        {
-            end (UnattendedPolicy::noTransfer,
-                 juce::String (matches.isEmpty() ? "No MIDI output matches \"" : "More than one MIDI output matches \"")
-                   + options.outputText + "\". Nothing was sent.\n" + outputsText (layer).trimEnd());
-            return false;
-        }
-
-        number = matches.getFirst();
-    }
-    else if (! juce::isPositiveAndBelow (number - 1, outputs.size()))
-    {
-        end (UnattendedPolicy::noTransfer,
-             "There is no MIDI output number " + juce::String (number) + ". Nothing was sent.\n"
-               + outputsText (layer).trimEnd());
-        return false;
-    }
-
     transport->setOutputDevice (number);
 
     if (transport->IsConnected())
@@ -188,6 +212,27 @@ void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
 void WindowlessUpdate::timerCallback()
 {
     const int requests = StopRequests::count();
+
+    if (protocol == nullptr)
+    {
+        // Waiting for the output: a stop request ends the wait, with nothing sent.
+        juce::String whyNot;
+        const int number = requests != stopRequestsSeen ? -1 : findOutput (whyNot);
+
+        if (number > 0)
+        {
+            stopTimer();
+            beginTransfer (number);
+        }
+        else if (number < 0 || juce::Time::getMillisecondCounterHiRes() >= waitUntil)
+        {
+            end (requests != stopRequestsSeen ? UnattendedPolicy::transferInterrupted : UnattendedPolicy::noTransfer,
+                 requests != stopRequestsSeen ? juce::String ("Stopped while waiting for the MIDI output. Nothing was sent.")
+                                              : whyNot);
+        }
+
+        return;
+    }
 
     if (requests != stopRequestsSeen)
     {

@@ -22,7 +22,9 @@ class WindowlessTransport;
 
     It refuses to start, having sent nothing, on an option it does not know (5),
     a --file that is not a readable image, no output to open, an --output text
-    that names none or several, or an output another program holds (3). Then
+    that names none or several, or an output another program holds (3). With
+    --wait it first waits that long for the output to appear (a pedal plugged
+    in after the start); a stop request ends the wait (2). Then
     the transfer ends completed (0), failed (1) or stopped by a request from
     the terminal (2): the message being written still goes whole.
 
@@ -67,7 +69,11 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
-    bool openOutput();
+    /** The number of the output the command line names, 0 when none is listed
+        (yet), -1 when --output names several; whyNot says so. */
+    int findOutput (juce::String& whyNot);
+    void beginTransfer (int outputNumber);
+    bool openOutput (int number);
     void showProgress();
     void end (int status, const juce::String& text);
 
@@ -83,6 +89,7 @@ private:
 
     uint64_t totalMessages = 0;
     double startedAt = 0.0;                             // ms, on the high-resolution clock
+    double waitUntil = 0.0;                             // the same clock: the end of --wait
     int stopRequestsSeen;                               // StopRequests::count() when last read
     bool ended = false;
     int exitStatus = UnattendedPolicy::noTransfer;

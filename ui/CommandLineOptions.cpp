@@ -46,7 +46,7 @@ juce::String CommandLineOptions::unquote (const juce::String& path)
 namespace
 {
     const char* const knownOptions[] = { "--file", "--autoupdate", "--quit-on-failure", "--outputid", "--inputid",
-                                         "--help", "--version", "--list-outputs", "--no-window", "--output" };
+                                         "--help", "--version", "--list-outputs", "--no-window", "--output", "--wait" };
 
     /** The arguments of a command line as JUCE joins them: separated by
         spaces, one that holds a space enclosed in double quotes (kept). */
@@ -93,11 +93,14 @@ void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandL
         const auto& argument = arguments[i];
 
         if (argument.equalsIgnoreCase ("--output") || argument.equalsIgnoreCase ("--outputid")
-            || argument.equalsIgnoreCase ("--inputid"))
+            || argument.equalsIgnoreCase ("--inputid") || argument.equalsIgnoreCase ("--wait"))
         {
             // Its value, whatever it looks like ("--outputid -2" included).
             if (argument.equalsIgnoreCase ("--output") && o.outputText.isEmpty() && i + 1 < arguments.size())
                 o.outputText = unquote (arguments[i + 1]);
+
+            if (argument.equalsIgnoreCase ("--wait") && i + 1 < arguments.size())
+                o.waitSeconds = juce::jmax (0, readNumber (arguments[i + 1]));
 
             ++i;
             continue;

@@ -25,8 +25,11 @@
     - "--output TEXT" (a whole word, any case, before any --file): the output
       whose identifier is TEXT, or whose name holds it, ignoring case; TEXT is
       the next argument (a quoted one loses its quotes).
+    - "--wait SECONDS" (before any --file): an update without a window waits
+      that long for its output to appear; a decimal integer, 0 when absent or
+      negative.
     - Any other argument before --file that starts with '-', and is not the
-      number of --outputid or --inputid or the text of --output, is an option
+      number of --outputid, --inputid or --wait or the text of --output, is an option
       the program does not know: a window ignores it, an update without a
       window refuses to start.
 */
@@ -45,6 +48,7 @@ public:
     int inputNumber = 0;
     bool noWindow = false;
     juce::String outputText;            // --output's; empty when not given
+    int waitSeconds = 0;                // --wait's; 0 when not given
     juce::StringArray unknownOptions;   // as they stand on the command line
 
     /** Whether the run updates by itself (--autoupdate or --no-window). */

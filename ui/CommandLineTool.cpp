@@ -26,7 +26,8 @@ juce::String CommandLineTool::joinArguments()
 juce::String CommandLineTool::usage (const juce::String& programName)
 {
     return "Usage: " + programName + " [--autoupdate [--outputid N] [--quit-on-failure]] [--file PATH]\n"
-           "       " + programName + " --no-window [--output TEXT | --outputid N] [--file PATH]\n"
+           "       " + programName + " --no-window [--output TEXT | --outputid N] [--wait SECONDS]\n"
+           "                 [--file PATH]\n"
            "       " + programName + " --list-outputs | --version | --help\n"
            "Installs new firmware on the Veltrava delay pedal, in its update mode, through\n"
            "a MIDI output.\n"
@@ -42,6 +43,8 @@ juce::String CommandLineTool::usage (const juce::String& programName)
            "                     each on its own output\n"
            "  --output TEXT      with --no-window: the output whose identifier is TEXT, or\n"
            "                     whose name holds it (any case); it must name just one\n"
+           "  --wait SECONDS     with --no-window: wait that long for the output to appear\n"
+           "                     (a pedal plugged in after the start)\n"
            "  --outputid N       with --autoupdate or --no-window: the output's number, as\n"
            "                     --list-outputs counts them (1 by default)\n"
            "  --quit-on-failure  with --autoupdate: when the update fails, or no output\n"

@@ -256,6 +256,10 @@ check_pedal_nowindow() {
     exit_status_is second 3
     exit_status_is sigint 2
     exit_status_is plain 5
+    check_recording "no window(--wait)" amidi <(segment "$out/pedal-wait.log" 1) 01 02 "$work/builtin.hex" -v tally=1
+    exit_status_is wait 0
+    [ "$(fact wait_last_line)" = "Update completed" ] || fail "wait: the last line is '$(fact wait_last_line)'"
+    fact wait_first_line | grep -q '^Waiting up to 60 s' || fail "wait: the first line is '$(fact wait_first_line)'"
     [ "$(fact full_last_line)" = "Update completed" ] || fail "full: the last line is '$(fact full_last_line)'"
     fact second_says | grep -q 'is in use by another program' || fail "second copy: it does not say that the output is in use: $(fact second_says)"
     fact sigint_last_line | grep -q '^Update stopped before its end' || fail "sigint: the last line is '$(fact sigint_last_line)'"
@@ -264,6 +268,7 @@ check_pedal_nowindow() {
     echo "second copy on the same pedal: status $(fact second_status): $(fact second_says)"
     echo "Ctrl-C after 100 messages: $received messages arrived; status $(fact sigint_status); '$(fact sigint_last_line)'"
     echo "plain start without a display: status $(fact plain_status): $(fact plain_says)"
+    echo "--wait 60, the pedal plugged in 3 s after the start: '$(fact wait_first_line)' ... '$(fact wait_last_line)', status $(fact wait_status)"
     figures "no window(full speed)"; figures "amidi -s -i 15"
     echo "run times (start to end): updater without a window $(fact full_run_cs) cs, amidi -s -i 15 $(fact amidi_i15_run_cs) cs"
 }

@@ -110,4 +110,17 @@ TEST (CommandLine, TheWindowlessOptionsAndTheUnknownOnes)
         EXPECT_EQ (o.outputNumber, row.output);
         EXPECT_EQ (o.unknownOptions, row.unknown);
     }
+
+    // --wait's seconds: a number, none below 0; its value is no option.
+    const std::pair<const char*, int> waits[] = {
+        { "--no-window --wait 5", 5 }, { "--no-window --WAIT 30 --output pedal", 30 }, { "--no-window --wait -3", 0 },
+        { "--no-window --wait", 0 }, { "--no-window --wait x", 0 }, { "--no-window", 0 },
+    };
+
+    for (auto [commandLine, seconds] : waits)
+    {
+        const auto o = CommandLineOptions::parse (commandLine);
+        EXPECT_EQ (o.waitSeconds, seconds) << commandLine;
+        EXPECT_TRUE (o.unknownOptions.isEmpty()) << commandLine;
+    }
 }

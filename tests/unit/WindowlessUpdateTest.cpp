@@ -98,6 +98,39 @@ TEST_F (WindowlessUpdateTest, AnImageReachesTheNamedOutputWholeAndTheRunEndsWith
     EXPECT_TRUE (printed.endsWith ("\nUpdate completed\n")) << printed;
 }
 
+// --wait: a pedal plugged in after the start is updated; one that never comes
+// ends the run with 3 once the wait is over, and so at once do several
+// outputs that the text names, which no wait makes one.
+TEST_F (WindowlessUpdateTest, WithWaitThePedalMayComeAfterTheStart)
+{
+    auto update = makeUpdate ("--no-window --wait 60 --output \"pedal c\" --file " + writeImage (5, 30));
+    update->start();
+    ASSERT_TRUE (MessageLoop::flush());
+    EXPECT_FALSE (update->hasEnded());
+    EXPECT_TRUE (printed.contains ("Waiting up to 60 s for the MIDI output to appear.")) << printed;
+
+    devices.addOutput ("Pedal C");
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (devices.getSent ("Pedal C"), messages);
+
+    printed.clear();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    update = makeUpdate ("--no-window --wait 1 --output \"pedal d\"");
+    update->start();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 1000.0) << "it waited its second";
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+    EXPECT_TRUE (printed.contains ("No MIDI output matches \"pedal d\"")) << printed;
+
+    printed.clear();
+    update = makeUpdate ("--no-window --wait 60 --output pedal");
+    update->start();
+    EXPECT_TRUE (update->hasEnded());
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+    EXPECT_TRUE (printed.contains ("More than one MIDI output matches")) << printed;
+}
+
 // As Ctrl-C asks: the transfer ends after the message being written, whole,
 // and the run ends with 2, saying that the pedal did not get it all.
 TEST_F (WindowlessUpdateTest, AStopEndsItAfterAWholeMessageWithTwo)

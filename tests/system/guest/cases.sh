@@ -934,6 +934,8 @@ case_pedal_busy() {
 #   sigint  Ctrl-C (SIGINT, twice) once 100 messages have arrived: it ends
 #           with 2, what arrived whole
 #   plain   a start that needs the window: 5, and it says so
+#   wait    --wait 60 with the pedal unplugged; the pedal is plugged in 3 s
+#           after the start, and the update runs: every message whole, 0
 pedal_messages() { grep -o ' F0' "$pedal_log" | wc -l; }
 pedal_has_messages() { [ "$(pedal_messages)" -ge "$1" ]; }
 # The program with no DISPLAY in its environment; run in the background, its
@@ -976,6 +978,16 @@ case_pedal_nowindow() {
     "${no_display[@]}" > /tmp/rec/plain.out 2> /tmp/rec/plain.err
     fact plain_status $?
     fact plain_says "$(tr '\n' ' ' < /tmp/rec/plain.err)"
+    pedal_stop
+    "${no_display[@]}" --no-window --wait 60 --output pedal > /tmp/rec/wait.out 2> /tmp/rec/wait.err &
+    pid=$!
+    # The user plugs the pedal in a moment after starting the command.
+    sleep 3
+    pedal_start wait
+    wait "$pid"
+    fact wait_status $?
+    fact wait_first_line "$(head -n 1 /tmp/rec/wait.err)"
+    fact wait_last_line "$(tail -n 1 /tmp/rec/wait.err)"
     pedal_stop
 }
 
