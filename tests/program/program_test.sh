@@ -208,6 +208,14 @@ case "$case_name" in
 5|unknown option --bogus|--bogus
 3|File /no/such/file.syx not found|--file /no/such/file.syx
 CASES
+        # Standard error a pipe whose reader has gone: a write there raises
+        # SIGPIPE, which must not end the run (a FIFO opened for reading and
+        # writing, then for writing, then closed for reading).
+        mkfifo "$scratch/gone"
+        exec 4<> "$scratch/gone" 5> "$scratch/gone" 4>&-
+        timeout 60 "$bin" --no-window --outputid 7 > "$scratch/out" 2>&5; status=$?
+        exec 5>&-
+        [ $status = 3 ] || fail "--no-window with standard error a pipe nobody reads ended with status $status, not 3"
         [ "$(xdotool search --onlyvisible --name "^${main_title}\$" | wc -l)" = 1 ] || fail "another main window appeared"
         kill -0 "$pid" || fail "the window copy ended"
         close_window "$win" "$pid" || fail "did not end after close"
