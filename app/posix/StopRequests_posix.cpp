@@ -6,7 +6,7 @@
 
 namespace
 {
-    extern "C" void countStopRequest (int)
+    void countStopRequest (int)
     {
         StopRequests::note();
     }

@@ -8,7 +8,8 @@
 // (JUCE 7.0.5 itself reads past the end of a broken UTF-8 sequence at the end
 // of a string, so argv is not handed to it raw.) Properties:
 //   - on the whole argument list: an output number of at least 1, and none but
-//     1 (and no input number) outside the unattended mode; a named path is a
+//     1 (and no input number) outside the unattended modes (--autoupdate,
+//     --no-window); no negative wait; a named path is a
 //     piece of the command line;
 //   - "--file" followed by the first argument P gives P back as the path,
 //     whatever it holds, when P is trimmed and neither starts nor ends with a
@@ -130,8 +131,11 @@ namespace
         const auto o = CommandLineOptions::parse (line);
 
         FUZZ_CHECK (o.outputNumber >= 1);
+        FUZZ_CHECK (o.waitSeconds >= 0);
+        FUZZ_CHECK (o.quitOnFailure == false || o.autoupdate);
 
-        if (! o.autoupdate)
+        // --autoupdate or --no-window.
+        if (! o.isUnattended())
         {
             FUZZ_CHECK (o.outputNumber == 1);
             FUZZ_CHECK (o.inputNumber == 0);
