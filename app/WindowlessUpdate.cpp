@@ -264,10 +264,13 @@ void WindowlessUpdate::end (int status, const juce::String& text)
 
 int WindowlessUpdate::run (const CommandLineOptions& options)
 {
+    // First, as JUCE may write to standard error as it starts (a debug build
+    // prints its version), and a closed one must not end the run.
+    StopRequests::install();
+
     // JUCE's message manager, though no window: the engine and the device
     // layer post their news to it.
     const juce::ScopedJuceInitialiser_GUI initialised;
-    StopRequests::install();
 
     int status = UnattendedPolicy::noTransfer;
 

@@ -45,6 +45,10 @@ set(_veltrava_juce_defs
     JUCE_USE_CURL=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
+    # A debug build would print JUCE's version on standard error before main,
+    # where nothing has yet set SIGPIPE aside: a run whose standard error is a
+    # closed pipe would end there.
+    $<$<CONFIG:Debug>:JUCE_DISABLE_JUCE_VERSION_PRINTING=1>
     JUCE_APPLICATION_NAME_STRING="${VELTRAVA_APPLICATION_NAME}"
     JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}"
     $<$<PLATFORM_ID:Linux>:LINUX=1>
