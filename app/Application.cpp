@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MainWindow.h"
+#include "app/ScreenCheck.h"
 #include "ui/LightLookAndFeel.h"
 #include "ui/XEventQueueGuard.h"
 
@@ -29,6 +30,9 @@ void Application::initialise (const juce::String&)
     mainWindow->centreWithSize (650, 400);
     mainWindow->setVisible (true);
     mainWindow->setResizeLimits (650, 400, 650, 400);
+
+    // JUCE's window system has its own connection to the display now.
+    ScreenCheck::releaseDisplay();
 }
 
 void Application::shutdown()

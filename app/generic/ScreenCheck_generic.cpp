@@ -6,3 +6,7 @@ bool ScreenCheck::canShowWindows()
 {
     return true;
 }
+
+void ScreenCheck::releaseDisplay()
+{
+}
