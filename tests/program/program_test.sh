@@ -11,13 +11,30 @@ bin="$1"
 case_name="$2"
 scratch="$(mktemp -d)"
 pids=()
+outs=()
 trap 'for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; rm -rf "$scratch"' EXIT
 
 # shellcheck source=../support/window_helpers.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/window_helpers.sh"
 
 main_title="Veltrava version 1.0.01 - R473"
-fail() { echo "FAIL: $*"; exit 1; }
+# A failure shows what each copy that the case started printed, and whether it
+# still runs: a copy that ended by itself (a sanitizer's report, a crash) says
+# why there.
+fail() {
+    local i
+    echo "FAIL: $*"
+    for i in "${!pids[@]}"; do
+        if kill -0 "${pids[$i]}" 2>/dev/null; then
+            echo "-- copy ${pids[$i]} still runs; it printed:"
+        else
+            wait "${pids[$i]}" 2>/dev/null
+            echo "-- copy ${pids[$i]} ended with status $?; it printed:"
+        fi
+        tail -n 60 "${outs[$i]}"
+    done
+    exit 1
+}
 
 # wait_for_window NAME-REGEX: prints the id of a visible window (at most 20 s).
 wait_for_window() { wait_window "$1" 20; }
@@ -46,9 +63,10 @@ answer_box() {
 }
 
 start() {
-    "$bin" "$@" > "$scratch/out.$#" 2>&1 &
-    pids+=($!)
+    "$bin" "$@" > "$scratch/started.${#pids[@]}" 2>&1 &
     pid=$!
+    pids+=("$pid")
+    outs+=("$scratch/started.$((${#pids[@]} - 1))")
 }
 
 case "$case_name" in
