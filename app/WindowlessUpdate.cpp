@@ -6,9 +6,9 @@
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/WindowlessTransport.h"
-#include "ui/CommandLineTool.h"
 #include "ui/ConsoleStreams.h"
 #include "ui/ContentComp.h"
+#include "ui/OutputChoice.h"
 
 const char* const WindowlessUpdate::stoppedText =
     "Update stopped before its end: the pedal did not get the whole firmware. Run the update again.";
@@ -19,12 +19,6 @@ namespace
 {
     // How often the update looks for a request to stop and redraws the time left.
     constexpr int tickMs = 100;
-
-    juce::String outputsText (MidiDeviceLayer& layer)
-    {
-        const auto list = CommandLineTool::listOutputs (layer);
-        return list.isEmpty() ? juce::String ("There is no MIDI output.\n") : "The MIDI outputs:\n" + list;
-    }
 }
 
 WindowlessUpdate::WindowlessUpdate (const CommandLineOptions& commandLine, std::function<void (const juce::String&)> printer,
@@ -85,7 +79,7 @@ void WindowlessUpdate::start()
     transport = std::make_unique<WindowlessTransport> (&layer);
 
     juce::String whyNot;
-    const int number = findOutput (whyNot);
+    const int number = OutputChoice::find (options.outputText, options.outputNumber, layer, whyNot);
 
     if (number > 0)
     {
@@ -104,31 +98,6 @@ void WindowlessUpdate::start()
     waitUntil = juce::Time::getMillisecondCounterHiRes() + options.waitSeconds * 1000.0;
     print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the MIDI output to appear.\n");
     startTimer (tickMs);
-}
-
-int WindowlessUpdate::findOutput (juce::String& whyNot)
-{
-    const auto outputs = transport->getOutputs();
-
-    if (options.outputText.isNotEmpty())
-    {
-        const auto matches = WindowlessTransport::outputsMatching (outputs, options.outputText);
-
-        if (matches.size() == 1)
-            return matches.getFirst();
-
-        // Several outputs stay several however long one waits.
-        whyNot = juce::String (matches.isEmpty() ? "No MIDI output matches \"" : "More than one MIDI output matches \"")
-                   + options.outputText + "\". Nothing was sent.\n" + outputsText (layer).trimEnd();
-        return matches.isEmpty() ? 0 : -1;
-    }
-
-    if (juce::isPositiveAndBelow (options.outputNumber - 1, outputs.size()))
-        return options.outputNumber;
-
-    whyNot = "There is no MIDI output number " + juce::String (options.outputNumber) + ". Nothing was sent.\n"
-               + outputsText (layer).trimEnd();
-    return 0;
 }
 
 void WindowlessUpdate::beginTransfer (int outputNumber)
@@ -217,7 +186,7 @@ void WindowlessUpdate::timerCallback()
     {
         // Waiting for the output: a stop request ends the wait, with nothing sent.
         juce::String whyNot;
-        const int number = requests != stopRequestsSeen ? -1 : findOutput (whyNot);
+        const int number = requests != stopRequestsSeen ? -1 : OutputChoice::find (options.outputText, options.outputNumber, layer, whyNot);
 
         if (number > 0)
         {

@@ -69,9 +69,6 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
-    /** The number of the output the command line names, 0 when none is listed
-        (yet), -1 when --output names several; whyNot says so. */
-    int findOutput (juce::String& whyNot);
     void beginTransfer (int outputNumber);
     bool openOutput (int number);
     void showProgress();

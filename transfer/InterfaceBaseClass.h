@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/MidiDeviceLayer.h"
 #include "devices/TxResult.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -67,6 +68,15 @@ public:
         these reasons, with the output's name, right after the try to open it.
         The transport itself shows nothing. */
     std::function<void (Refusal, const juce::String& outputName)> onOutputRefused;
+
+protected:
+    /** The refusal that a failed open of an output is told as. */
+    static Refusal refusalFor (MidiDeviceLayer::OpenFailure failure) noexcept
+    {
+        return failure == MidiDeviceLayer::OpenFailure::inUse       ? Refusal::inUse
+             : failure == MidiDeviceLayer::OpenFailure::noRawDevice ? Refusal::noRawDevice
+                                                                    : Refusal::none;
+    }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InterfaceBaseClass)

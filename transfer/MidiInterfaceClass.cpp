@@ -61,10 +61,7 @@ void MidiInterfaceClass::openOutputDevice (int id)
     // Nothing can be sent to a device that another program holds, or to a
     // device's port whose raw device is missing, and the user can do
     // something about either: the listener tells.
-    lastRefusal = output.isOpen()                                        ? Refusal::none
-                : failure == MidiDeviceLayer::OpenFailure::inUse         ? Refusal::inUse
-                : failure == MidiDeviceLayer::OpenFailure::noRawDevice   ? Refusal::noRawDevice
-                                                                         : Refusal::none;
+    lastRefusal = output.isOpen() ? Refusal::none : refusalFor (failure);
 
     if (lastRefusal != Refusal::none)
     {

@@ -8,30 +8,6 @@ WindowlessTransport::WindowlessTransport (MidiDeviceLayer* deviceLayer)
 
 WindowlessTransport::~WindowlessTransport() = default;
 
-juce::Array<int> WindowlessTransport::outputsMatching (const juce::Array<juce::MidiDeviceInfo>& devices,
-                                                       const juce::String& text)
-{
-    juce::Array<int> numbers;
-
-    if (text.isEmpty())
-        return numbers;
-
-    for (int i = 0; i < devices.size(); ++i)
-        if (devices.getReference (i).identifier.equalsIgnoreCase (text))
-            return { i + 1 };
-
-    for (int i = 0; i < devices.size(); ++i)
-        if (devices.getReference (i).name.containsIgnoreCase (text))
-            numbers.add (i + 1);
-
-    return numbers;
-}
-
-juce::Array<juce::MidiDeviceInfo> WindowlessTransport::getOutputs() const
-{
-    return layer.getOutputs();
-}
-
 unsigned long WindowlessTransport::Rx (void*, unsigned long)
 {
     return 0;
@@ -59,10 +35,7 @@ void WindowlessTransport::setOutputDevice (int id)
 
     const auto failure = output.open (chosen.identifier);
 
-    lastRefusal = output.isOpen()                                        ? Refusal::none
-                : failure == MidiDeviceLayer::OpenFailure::inUse         ? Refusal::inUse
-                : failure == MidiDeviceLayer::OpenFailure::noRawDevice   ? Refusal::noRawDevice
-                                                                         : Refusal::none;
+    lastRefusal = output.isOpen() ? Refusal::none : refusalFor (failure);
 
     if (lastRefusal != Refusal::none && onOutputRefused)
         onOutputRefused (lastRefusal, chosen.name);

@@ -10,7 +10,7 @@
     shown, and needs no display.
 
     Outputs are numbered as --list-outputs numbers them (1-based, the layer's
-    order), or found by text. It sends and receives nothing else: Rx gives
+    order). It sends and receives nothing else: Rx gives
     nothing, and there is no input.
 
     Message thread, except Tx and Flush, which the upload engine's worker calls.
@@ -22,14 +22,6 @@ public:
         the transport's test seam. */
     explicit WindowlessTransport (MidiDeviceLayer* deviceLayer = nullptr);
     ~WindowlessTransport() override;
-
-    /** The outputs whose identifier is text, or whose name holds it, ignoring
-        case, as 1-based numbers in devices. An identifier that equals text wins
-        alone. */
-    static juce::Array<int> outputsMatching (const juce::Array<juce::MidiDeviceInfo>& devices,
-                                             const juce::String& text);
-
-    juce::Array<juce::MidiDeviceInfo> getOutputs() const;
 
     /** The output opened last (empty before any, or when it did not open). */
     const juce::MidiDeviceInfo& getChosenOutput() const noexcept    { return chosen; }

@@ -8,6 +8,7 @@
 #include "ui/CommandLineOptions.h"
 #include "ui/ConsoleStreams.h"
 #include "ui/LightLookAndFeel.h"
+#include "ui/OutputChoice.h"
 #include "ui/TamselHelpWindowClass.h"
 
 #include <utility>
@@ -138,6 +139,7 @@ void ContentComp::applyCommandLine (const CommandLineOptions& options)
 {
     autoupdate = options.autoupdate;
     outputNumber = options.outputNumber;
+    outputText = options.outputText;
     // No person to answer a box: the panel shows none about the output.
     showsOutputBoxes = ! options.quitOnFailure;
 
@@ -185,6 +187,16 @@ void ContentComp::startUnattended()
     // is opened, no transfer runs.
     if (fileRefused)
         return;
+
+    // --output's text names one of the outputs listed now, or none is opened.
+    if (outputText.isNotEmpty())
+    {
+        juce::String whyNot;
+        outputNumber = juce::jmax (0, OutputChoice::find (outputText, outputNumber, MidiDeviceLayer::getCurrent(), whyNot));
+
+        if (outputNumber == 0)
+            ConsoleStreams::printError (whyNot + "\n");
+    }
 
     interface->setOutputDevice (outputNumber);
     tellAboutRefusedOutputs();

@@ -94,6 +94,7 @@ private:
 
     bool autoupdate = false;                        // the unattended mode, from the command line
     int outputNumber = 1;                           // from the command line, for the unattended start
+    juce::String outputText;                        // --output's, for the unattended start; may be empty
     bool showsOutputBoxes = true;                   // false when no person watches (--quit-on-failure)
     bool fileRefused = false;                       // the named file cannot be sent, and nothing is instead
     InterfaceBaseClass::Refusal refusalToTell = InterfaceBaseClass::Refusal::none;  // a refused output not yet told of

@@ -160,6 +160,39 @@ TEST_F (MainWindowTest, UnattendedWithoutThatOutputWarnsAndStays)
     EXPECT_EQ (boxes.seen()[0].message, "Please select an output device:");
 }
 
+// --output TEXT names the pedal in the window as without one: by a part of its
+// name, ignoring case, and over --outputid. A text that names none or several
+// opens nothing, lists the outputs on standard error, and ends a run that
+// was told to end on a failure.
+TEST_F (MainWindowTest, UnattendedOutputByNameOpensThatOneOrNone)
+{
+    const auto path = writeImage ("pedal.syx", { 9, 60, 9 });
+    open ("--autoupdate --output \"pedal b\" --outputid 1 --file " + path);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.quitRequests.load() > 0; }, 10000));
+    EXPECT_EQ (received ("Pedal B"), image);
+    EXPECT_TRUE (fake.getSent ("Pedal A").empty());
+    window.reset();
+    fake.clearSent();
+
+    for (auto* text : { "pedal", "organ" })
+    {
+        SCOPED_TRACE (text);
+        const int before = app.quitRequests.load();
+
+        ::testing::internal::CaptureStderr();
+        open (juce::String ("--autoupdate --quit-on-failure --output ") + text);
+        const auto said = juce::String (::testing::internal::GetCapturedStderr());
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.quitRequests.load() > before; }));
+        EXPECT_TRUE (said.contains (juce::String ("MIDI output matches \"") + text + "\". Nothing was sent.\n"
+                                    "The MIDI outputs:\n1\tPedal A\t")) << said;
+        EXPECT_TRUE (boxes.seen().empty());
+        EXPECT_EQ (window->getContent()->getProtocol()->getOutcome(), ProtocolBaseClass::Outcome::none);
+        EXPECT_EQ (fake.getSentCount(), 0u);
+        window.reset();
+    }
+}
+
 // The pedal's port held by another program: one box, which says so (not the
 // box that asks for an output), nothing sent, and the window stays.
 TEST_F (MainWindowTest, UnattendedWithTheOutputHeldByAnotherProgramSaysSoAndSendsNothing)

@@ -5,28 +5,6 @@
 
 #include <gtest/gtest.h>
 
-// --output TEXT: the identifier that equals it, or every name that holds it,
-// ignoring case; numbered as --list-outputs numbers them.
-TEST (WindowlessTransport, AnOutputIsFoundByItsIdentifierOrAPartOfItsName)
-{
-    juce::Array<juce::MidiDeviceInfo> outputs;
-    outputs.add ({ "Midi Through Port-0", "14:0" });
-    outputs.add ({ "Veltrava MIDI 1", "24:0" });
-    outputs.add ({ "Veltrava MIDI 1", "28:0" });
-    outputs.add ({ "Desk 24:0 port", "32:0" });
-    const struct { const char* text; juce::Array<int> numbers; } table[] = {
-        { "veltrava",       { 2, 3 } },
-        { "THROUGH",        { 1 } },
-        { "28:0",           { 3 } },
-        { "24:0",           { 2 } },        // the identifier wins over a name that holds it
-        { "synth",          {} },
-        { "",               {} },
-    };
-
-    for (auto& row : table)
-        EXPECT_EQ (WindowlessTransport::outputsMatching (outputs, row.text), row.numbers) << row.text;
-}
-
 TEST (WindowlessTransport, SendsThroughTheNumberedOutputAndTellsARefusal)
 {
     FakeMidiDeviceLayer devices;        // outlives the transport
