@@ -150,13 +150,13 @@ void WindowlessUpdate::requestStop()
         protocol->stopAfterMessage();
 }
 
-void WindowlessUpdate::showProgress()
+void WindowlessUpdate::showProgress (bool withStatus)
 {
     const auto status = protocol->getProgressText();
 
     progress.show (protocol->getFraction(), protocol->getMessagesSent(), totalMessages,
                    (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0,
-                   status == BasicSysexProtocolClass::uploadingText ? juce::String() : status);
+                   ! withStatus || status == BasicSysexProtocolClass::uploadingText ? juce::String() : status);
 }
 
 void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -172,8 +172,9 @@ void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
         return;
     }
 
-    // The bar as it stood at the end: full only when every message went.
-    showProgress();
+    // The bar as it stood at the end, full only when every message went;
+    // the outcome follows on its own line.
+    showProgress (false);
     end (policy.exitStatusAfter (outcome),
          outcome == ProtocolBaseClass::Outcome::stopped ? juce::String (stoppedText) : protocol->getProgressText());
 }

@@ -71,7 +71,9 @@ private:
 
     void beginTransfer (int outputNumber);
     bool openOutput (int number);
-    void showProgress();
+    /** The progress line; withStatus adds the engine's status text when it
+        says more than that the update runs. */
+    void showProgress (bool withStatus = true);
     void end (int status, const juce::String& text);
 
     const CommandLineOptions options;

@@ -17,11 +17,11 @@ namespace
             devices.setOutputs ({ "Midi Through Port-0", "Pedal A", "Pedal B" });
         }
 
-        std::unique_ptr<WindowlessUpdate> makeUpdate (const juce::String& commandLine)
+        std::unique_ptr<WindowlessUpdate> makeUpdate (const juce::String& commandLine, bool onTerminal = false)
         {
             return std::make_unique<WindowlessUpdate> (CommandLineOptions::parse (commandLine),
                                                        [this] (const juce::String& text) { printed += text; },
-                                                       false, &devices);
+                                                       onTerminal, &devices);
         }
 
         /** An image file of `count` messages of `length` bytes, sent at the normal pace. */
@@ -85,17 +85,27 @@ TEST_F (WindowlessUpdateTest, ARefusalEndsItBeforeAnythingIsSent)
     EXPECT_TRUE (printed.contains ("2\tPedal A\t")) << printed;
 }
 
+// On a terminal and in a log alike: the full bar, then the outcome once, on a
+// line of its own.
 TEST_F (WindowlessUpdateTest, AnImageReachesTheNamedOutputWholeAndTheRunEndsWithZero)
 {
-    auto update = makeUpdate ("--no-window --output \"PEDAL b\" --file " + writeImage (12, 30));
-    update->start();
+    for (const bool onTerminal : { false, true })
+    {
+        SCOPED_TRACE (onTerminal ? "terminal" : "log");
+        printed.clear();
+        devices.clearSent();
+        auto update = makeUpdate ("--no-window --output \"PEDAL b\" --file " + writeImage (12, 30), onTerminal);
+        update->start();
 
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive);
-    EXPECT_EQ (devices.getSent ("Pedal B"), messages);
-    EXPECT_TRUE (printed.contains ("Updating the pedal on the MIDI output \"Pedal B\"")) << printed;
-    EXPECT_TRUE (printed.contains ("100 %  12/12 messages")) << printed;
-    EXPECT_TRUE (printed.endsWith ("\nUpdate completed\n")) << printed;
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive);
+        EXPECT_EQ (devices.getSent ("Pedal B"), messages);
+        EXPECT_TRUE (printed.contains ("Updating the pedal on the MIDI output \"Pedal B\"")) << printed;
+        EXPECT_TRUE (printed.contains (onTerminal ? "100 %  12/12 messages\x1b[K\nUpdate completed\n"
+                                                  : "100 %  12/12 messages\nUpdate completed\n")) << printed;
+        EXPECT_TRUE (printed.endsWith ("\nUpdate completed\n")) << printed;
+        EXPECT_EQ (printed.indexOf ("Update completed"), printed.lastIndexOf ("Update completed")) << printed;
+    }
 }
 
 // --wait: a pedal plugged in after the start is updated; one that never comes
