@@ -250,12 +250,20 @@ check_pedal_nowindow() {
     check_recording "no window(full speed)" amidi "$log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
     check_recording "amidi -s -i 15" amidi "$log" 02 03 "$work/builtin.hex" -v pace=full
     check_recording "no window(Ctrl-C)" amidi "$log" 03 04 "$work/builtin.hex" -v prefix=1 -v tally=1
+    check_recording "window(full speed)" amidi "$log" 04 05 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "no window(tmux)" amidi "$log" 05 06 "$work/builtin.hex" -v pace=full -v tally=1
     received=$(result "no window(Ctrl-C)" messages)
     [ -n "$received" ] && [ "$received" -lt 495 ] || fail "Ctrl-C: the transfer did not stop ($received messages)"
     exit_status_is full 0
     exit_status_is second 3
     exit_status_is sigint 2
     exit_status_is plain 5
+    exit_status_is window 0
+    # The terminal: one progress line, redrawn, mid-transfer and at the end.
+    [ "$(fact tmux_mid | tr '|' '\n' | grep -c ' messages')" = 1 ] || fail "tmux: not one progress line mid-transfer: $(fact tmux_mid)"
+    [ "$(fact tmux_end | tr '|' '\n' | grep -c ' messages')" = 1 ] || fail "tmux: not one progress line at the end: $(fact tmux_end)"
+    # (fact joins a value's words with single spaces)
+    fact tmux_end | grep -q '100 % 495/495 messages|Update completed|EXIT 0$' || fail "tmux: the end reads: $(fact tmux_end)"
     check_recording "no window(--wait)" amidi <(segment "$out/pedal-wait.log" 1) 01 02 "$work/builtin.hex" -v tally=1
     exit_status_is wait 0
     [ "$(fact wait_last_line)" = "Update completed" ] || fail "wait: the last line is '$(fact wait_last_line)'"
@@ -269,8 +277,34 @@ check_pedal_nowindow() {
     echo "Ctrl-C after 100 messages: $received messages arrived; status $(fact sigint_status); '$(fact sigint_last_line)'"
     echo "plain start without a display: status $(fact plain_status): $(fact plain_says)"
     echo "--wait 60, the pedal plugged in 3 s after the start: '$(fact wait_first_line)' ... '$(fact wait_last_line)', status $(fact wait_status)"
-    figures "no window(full speed)"; figures "amidi -s -i 15"
-    echo "run times (start to end): updater without a window $(fact full_run_cs) cs, amidi -s -i 15 $(fact amidi_i15_run_cs) cs"
+    echo "tmux, mid-transfer: $(fact tmux_mid)"
+    echo "tmux, at the end: $(fact tmux_end)"
+    figures "no window(full speed)"; figures "window(full speed)"; figures "no window(tmux)"; figures "amidi -s -i 15"
+    echo "run times (start to end): updater without a window $(fact full_run_cs) cs, with the window $(fact window_run_cs) cs, amidi -s -i 15 $(fact amidi_i15_run_cs) cs"
+    # GNU time: elapsed s, user CPU s, system CPU s, peak resident KiB.
+    for run in full window amidi; do
+        if [ -f "$out/$run.time" ]; then
+            echo "GNU time, $run: $(tail -n 1 "$out/$run.time" | awk -F, '{ printf "%s s elapsed, %s s user + %s s system CPU, peak resident %d KiB", $1, $2, $3, $4 }')"
+        else
+            fail "$run: no figures from GNU time"
+        fi
+    done
+}
+
+check_pedal_pair() {
+    check_recording "pedal(first copy)" amidi "$out/pedal-pair.log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "bench unit(second copy)" amidi "$out/bench.log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    exit_status_is a 0
+    exit_status_is b 0
+    # At the same time: each pedal's first message came before the other's last.
+    awk -v a1="$(result "pedal(first copy)" first_at)" -v a2="$(result "pedal(first copy)" last_at)" \
+        -v b1="$(result "bench unit(second copy)" first_at)" -v b2="$(result "bench unit(second copy)" last_at)" \
+        'BEGIN { printf "the two transfers overlapped for %.0f ms\n", ((a2 < b2 ? a2 : b2) - (a1 > b1 ? a1 : b1)) * 1000
+                 exit !(a1 < b2 && b1 < a2) }' || fail "the two updates did not run at the same time"
+    echo "$(fact bench_listed | sed 's/^/second pedal: listed /')"
+    echo "first copy (--output pedal): status $(fact a_status), $(fact a_run_cs) cs; $(fact a_said)"
+    echo "second copy (--output \"bench unit\"): status $(fact b_status), $(fact b_run_cs) cs; $(fact b_said)"
+    figures "pedal(first copy)"; figures "bench unit(second copy)"
 }
 
 check_pedal_unplug() {
@@ -437,6 +471,7 @@ case "$case_name" in
             pedal-replug) check_pedal_replug ;;
             pedal-busy) check_pedal_busy ;;
             pedal-nowindow) check_pedal_nowindow ;;
+            pedal-pair) check_pedal_pair ;;
             *) fail "unknown case $case_name" ;;
         esac
         ;;

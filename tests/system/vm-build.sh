@@ -14,9 +14,10 @@
 #   initrd.gz     static busybox with the virtio and 9p modules; its /init mounts
 #                 the root file system over 9p and runs the test's guest/boot.sh
 #   rootfs/       a minimal Debian 12 (debootstrap --variant=minbase) with the ALSA
-#                 tools, Xvfb and the libraries that the updater needs, the
-#                 kernel's sound modules and the USB ones for the emulated
-#                 pedal (dummy_hcd, gadgetfs, snd-usb-audio)
+#                 tools, Xvfb, tmux, GNU time and the libraries that the
+#                 updater needs, the kernel's sound modules and the USB ones
+#                 for the emulated pedals (dummy_hcd, gadgetfs, the kernel's
+#                 MIDI gadget function usb_f_midi, snd-usb-audio)
 #   modules/      the initramfs's modules, kept for rebuilding the initramfs
 #   base-recipe   what the kernel and the root file system were built from; a
 #                 change rebuilds everything
@@ -54,7 +55,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # What goes into the root file system besides minbase. The updater links
 # libasound, freetype, libpng and libjpeg and loads the X libraries at run time.
 guest_packages=(
-    alsa-utils kmod
+    alsa-utils kmod tmux time
     xvfb x11-utils xauth xdotool x11-apps
     libasound2 libfreetype6 libpng16-16 libjpeg62-turbo libbrotli1 libstdc++6
     libx11-6 libxext6 libxinerama1 libxrandr2 libxcursor1 libxrender1
@@ -72,10 +73,13 @@ initramfs_modules=(
 
 # Modules the root file system gets besides the sound ones, with everything
 # they depend on: the emulated pedal's USB side (dummy_hcd, a host and a
-# device controller in one, and gadgetfs, a device written in user space) and
-# what snd-usb-audio needs outside sound/ (the USB core, the media controller).
+# device controller in one, and gadgetfs, a device written in user space), a
+# second pedal made by the kernel's own MIDI gadget function over configfs
+# (usb_f_midi, with libcomposite), and what snd-usb-audio needs outside sound/
+# (the USB core, the media controller).
 usb_modules=(
     drivers/usb/gadget/udc/dummy_hcd drivers/usb/gadget/legacy/gadgetfs
+    drivers/usb/gadget/function/usb_f_midi
     sound/usb/snd-usb-audio
 )
 

@@ -933,6 +933,11 @@ case_pedal_busy() {
 #           sends the same image to the same pedal, for the figures
 #   sigint  Ctrl-C (SIGINT, twice) once 100 messages have arrived: it ends
 #           with 2, what arrived whole
+#   window  the same update with the window (--autoupdate, the pedal named
+#           with --output), for the figures: GNU time measures the full run,
+#           amidi and this one
+#   tmux    the full run in a terminal (tmux), read as a person sees it, mid-
+#           transfer and at the end
 #   plain   a start that needs the window: 5, and it says so
 #   wait    --wait 60 with the pedal unplugged; the pedal is plugged in 3 s
 #           after the start, and the update runs: every message whole, 0
@@ -941,6 +946,9 @@ pedal_has_messages() { [ "$(pedal_messages)" -ge "$1" ]; }
 # The program with no DISPLAY in its environment; run in the background, its
 # process is the job's own, so that a signal to the job reaches it.
 no_display=(env -u DISPLAY /mnt/in/Veltrava)
+# GNU time's figures: seconds, user and system CPU seconds, peak resident KiB.
+time_format=%e,%U,%S,%M
+tmux_shows() { tmux capture-pane -p -t nowindow | grep -q -- "$1"; }
 case_pedal_nowindow() {
     local t0 pid status before
     pedal_setup
@@ -948,7 +956,8 @@ case_pedal_nowindow() {
     pedal_mark 01
     before=$(pedal_messages)
     t0=$(now_cs)
-    "${no_display[@]}" --no-window --output pedal > /tmp/rec/full.out 2> /tmp/rec/full.err &
+    /usr/bin/time -f "$time_format" -o /tmp/rec/full.time \
+        "${no_display[@]}" --no-window --output pedal > /tmp/rec/full.out 2> /tmp/rec/full.err &
     pid=$!
     wait_until 60 pedal_has_messages $((before + 20)) || fail "full: 20 messages did not arrive within 60 s"
     "${no_display[@]}" --no-window --output pedal > /tmp/rec/second.out 2> /tmp/rec/second.err
@@ -962,7 +971,8 @@ case_pedal_nowindow() {
     fact full_last_line "$(tail -n 1 /tmp/rec/full.err)"
     pedal_mark 02
     t0=$(now_cs)
-    amidi -p "hw:$pedal_card,0" -s /mnt/in/builtin.syx -i 15 || check_failed "amidi -s -i 15 failed"
+    /usr/bin/time -f "$time_format" -o /tmp/rec/amidi.time \
+        amidi -p "hw:$pedal_card,0" -s /mnt/in/builtin.syx -i 15 || check_failed "amidi -s -i 15 failed"
     fact amidi_i15_run_cs $(( $(now_cs) - t0 ))
     pedal_mark 03
     before=$(pedal_messages)
@@ -975,6 +985,31 @@ case_pedal_nowindow() {
     fact sigint_status $?
     fact sigint_last_line "$(tail -n 1 /tmp/rec/sigint.err)"
     pedal_mark 04
+    # The same update with the window, the pedal named as without one, for
+    # the figures side by side.
+    program_runner="/usr/bin/time -f $time_format -o /tmp/rec/window.time"
+    t0=$(now_cs)
+    start_program --autoupdate --output pedal
+    wait_program_exit 120 || fail "window: the program did not end within 120 s"
+    program_runner=""
+    fact window_status "$program_status"
+    fact window_run_cs $(( $(now_cs) - t0 ))
+    pedal_mark 05
+    # In a real terminal, as a person sees it: one line redrawn in place
+    # (tmux needs the pseudo-terminals' file system, which boot leaves out).
+    mkdir -p /dev/pts
+    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    tmux new-session -d -s nowindow -x 100 -y 12 \
+        "env -u DISPLAY /mnt/in/Veltrava --no-window --output pedal; echo \"EXIT \$?\"; sleep 600" \
+        || fail "tmux did not start"
+    wait_until 60 tmux_shows ' messages .* left' || fail "tmux: no progress line within 60 s"
+    tmux capture-pane -p -t nowindow > /tmp/rec/tmux-mid.txt
+    wait_until 120 tmux_shows '^EXIT ' || fail "tmux: the update did not end within 120 s"
+    tmux capture-pane -p -t nowindow > /tmp/rec/tmux-end.txt
+    tmux kill-server
+    fact tmux_mid "$(grep -v '^$' /tmp/rec/tmux-mid.txt | paste -sd '|')"
+    fact tmux_end "$(grep -v '^$' /tmp/rec/tmux-end.txt | paste -sd '|')"
+    pedal_mark 06
     "${no_display[@]}" > /tmp/rec/plain.out 2> /tmp/rec/plain.err
     fact plain_status $?
     fact plain_says "$(tr '\n' ' ' < /tmp/rec/plain.err)"
@@ -991,3 +1026,35 @@ case_pedal_nowindow() {
     pedal_stop
 }
 
+
+# Two pedals on one computer, each updated by its own copy without a window at
+# the same time: the emulated pedal (gadgetfs) and a second one, the kernel's
+# MIDI gadget (bench_start), each named by its own --output text.
+case_pedal_pair() {
+    local pid_a pid_b t0
+    modprobe dummy_hcd num=2 || fail "modprobe dummy_hcd num=2"
+    # The second pedal first, on the second controller: gadgetfs then serves
+    # the first one.
+    bench_start
+    pedal_setup
+    pedal_start pair
+    record_outputs
+    pedal_mark 01
+    bench_mark 01
+    t0=$(now_cs)
+    "${no_display[@]}" --no-window --output pedal > /tmp/rec/a.out 2> /tmp/rec/a.err &
+    pid_a=$!
+    "${no_display[@]}" --no-window --output "bench unit" > /tmp/rec/b.out 2> /tmp/rec/b.err &
+    pid_b=$!
+    wait "$pid_a"
+    fact a_status $?
+    fact a_run_cs $(( $(now_cs) - t0 ))
+    wait "$pid_b"
+    fact b_status $?
+    fact b_run_cs $(( $(now_cs) - t0 ))
+    fact a_said "$(head -n 1 /tmp/rec/a.err) ... $(tail -n 1 /tmp/rec/a.err)"
+    fact b_said "$(head -n 1 /tmp/rec/b.err) ... $(tail -n 1 /tmp/rec/b.err)"
+    pedal_mark 02
+    bench_mark 02
+    pedal_stop
+}

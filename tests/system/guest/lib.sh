@@ -294,6 +294,53 @@ pedal_mark() {
     wait_until 20 pedal_has_mark "$1" || fail "mark $1 did not reach the pedal within 20 s"
 }
 
+# A second pedal, for the cases that update two at once: the kernel's own
+# MIDI gadget function (usb_f_midi) over configfs, on dummy_hcd's second
+# controller (load dummy_hcd with num=2 first), named "Bench Unit". It takes
+# whatever arrives at once (it cannot stall). Its gadget side is a sound card
+# of its own in the guest ("BenchGadget"), whose raw MIDI input
+# rawmidi_recorder records to /tmp/rec/bench.log. Sets bench_card (its host
+# side's card) and bench_gadget_card; bench_start makes it and waits until
+# its port is listed.
+bench_dir=/sys/kernel/config/usb_gadget/bench
+bench_port() { list_outputs | grep -m 1 ' Bench Unit'; }
+bench_listed() { [ -n "$(bench_port)" ]; }
+bench_ready() { grep -q '^# recording' /tmp/rec/bench.log 2>/dev/null; }
+bench_start() {
+    local udc t0
+    # (Nothing loads the host side's driver for a new device here: no udev.)
+    for m in snd-usb-audio snd-seq-midi libcomposite usb_f_midi; do
+        modprobe "$m" || fail "modprobe $m"
+    done
+    mountpoint -q /sys/kernel/config || mount -t configfs none /sys/kernel/config || fail "cannot mount configfs"
+    udc=$(ls /sys/class/udc | sort | tail -n 1)
+    [ "$(ls /sys/class/udc | wc -l)" -ge 2 ] || fail "dummy_hcd has fewer than two device controllers: $(ls /sys/class/udc)"
+    t0=$(now_cs)
+    mkdir "$bench_dir" "$bench_dir/strings/0x409" "$bench_dir/configs/c.1" "$bench_dir/functions/midi.bench" \
+        || fail "cannot make the second pedal's gadget"
+    echo 0x1209 > "$bench_dir/idVendor"
+    echo 0x0002 > "$bench_dir/idProduct"
+    echo "Bench Unit" > "$bench_dir/strings/0x409/product"
+    echo "Veltrava tests" > "$bench_dir/strings/0x409/manufacturer"
+    echo BenchGadget > "$bench_dir/functions/midi.bench/id"
+    ln -s "$bench_dir/functions/midi.bench" "$bench_dir/configs/c.1/"
+    echo "$udc" > "$bench_dir/UDC" || fail "cannot bind the second pedal to $udc"
+    wait_until 60 bench_listed || fail "the second pedal's port was not listed within 60 s"
+    bench_card=$(awk '$2 == "[Unit" || $0 ~ /Bench Unit/ { print $1; exit }' /proc/asound/cards)
+    bench_gadget_card=$(awk '$2 == "[BenchGadget" || $2 ~ /^\[BenchGadget/ { print $1; exit }' /proc/asound/cards)
+    [ -n "$bench_card" ] && [ -n "$bench_gadget_card" ] || { cat /proc/asound/cards; fail "the second pedal has no card"; }
+    /mnt/in/rawmidi_recorder "/dev/snd/midiC${bench_gadget_card}D0" > /tmp/rec/bench.log 2> /tmp/rec/bench.err &
+    wait_until 20 bench_ready || { cat /tmp/rec/bench.err; fail "rawmidi_recorder did not set up the second pedal's gadget side"; }
+    fact bench_listed "$(( $(now_cs) - t0 )) cs after its start on $udc: card $bench_card, gadget side card $bench_gadget_card, '$(bench_port)'"
+}
+
+# bench_mark NN: as pedal_mark, for the second pedal.
+bench_has_mark() { grep -q "F07D7F$1F7" /tmp/rec/bench.log; }
+bench_mark() {
+    amidi -p "hw:$bench_card,0" -S "F0 7D 7F $1 F7" || fail "amidi could not send mark $1 to the second pedal"
+    wait_until 20 bench_has_mark "$1" || fail "mark $1 did not reach the second pedal within 20 s"
+}
+
 # The guest kernel's complaints about MIDI output, counted at the end of a
 # case: the sequencer's bridge refusing data, and a raw MIDI close that
 # timed out draining.
