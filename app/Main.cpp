@@ -24,7 +24,7 @@ namespace
 
         return text + "Veltrava: there is no display to show the window on (DISPLAY is not set, or its display "
                       "cannot be opened). Nothing was sent.\n"
-                      "To update without a window: Veltrava --no-window [--output NAME | --outputid N] [--file PATH]\n"
+                      "To update without a window: Veltrava --no-window [--output TEXT | --outputid N] [--file PATH]\n"
                       "(--help tells more).\n";
     }
 }
