@@ -187,7 +187,8 @@ void WindowlessUpdate::timerCallback()
     {
         // Waiting for the output: a stop request ends the wait, with nothing sent.
         juce::String whyNot;
-        const int number = requests != stopRequestsSeen ? -1 : OutputChoice::find (options.outputText, options.outputNumber, layer, whyNot);
+        const int number = requests != stopRequestsSeen
+                               ? -1 : OutputChoice::find (options.outputText, options.outputNumber, layer, whyNot);
 
         if (number > 0)
         {

@@ -76,7 +76,11 @@ juce::String CommandLineTool::versionText()
 
 juce::String CommandLineTool::listOutputs (MidiDeviceLayer& layer)
 {
-    const auto devices = layer.getOutputs();
+    return listOutputs (layer.getOutputs());
+}
+
+juce::String CommandLineTool::listOutputs (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
     const auto names = MidiDeviceList::namesAsListed (devices);
     juce::String text;
 

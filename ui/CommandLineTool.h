@@ -2,6 +2,7 @@
 
 #include "ui/CommandLineOptions.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -39,4 +40,5 @@ public:
     /** One line per output, "N<tab>name<tab>identifier", N counted as
         --outputid counts and the name as the list shows it. */
     static juce::String listOutputs (MidiDeviceLayer& layer);
+    static juce::String listOutputs (const juce::Array<juce::MidiDeviceInfo>& devices);
 };

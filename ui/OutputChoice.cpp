@@ -5,9 +5,9 @@
 
 namespace
 {
-    juce::String outputsText (MidiDeviceLayer& layer)
+    juce::String outputsText (const juce::Array<juce::MidiDeviceInfo>& outputs)
     {
-        const auto list = CommandLineTool::listOutputs (layer);
+        const auto list = CommandLineTool::listOutputs (outputs);
         return list.isEmpty() ? juce::String ("There is no MIDI output.") : ("The MIDI outputs:\n" + list).trimEnd();
     }
 }
@@ -32,6 +32,7 @@ juce::Array<int> OutputChoice::matching (const juce::Array<juce::MidiDeviceInfo>
 
 int OutputChoice::find (const juce::String& text, int number, MidiDeviceLayer& layer, juce::String& whyNot)
 {
+    // One reading of the list: what is matched is what is listed.
     const auto outputs = layer.getOutputs();
 
     if (text.isNotEmpty())
@@ -42,7 +43,7 @@ int OutputChoice::find (const juce::String& text, int number, MidiDeviceLayer& l
             return matches.getFirst();
 
         whyNot = juce::String (matches.isEmpty() ? "No MIDI output matches \"" : "More than one MIDI output matches \"")
-                   + text + "\". Nothing was sent.\n" + outputsText (layer);
+                   + text + "\". Nothing was sent.\n" + outputsText (outputs);
         return matches.isEmpty() ? 0 : -1;
     }
 
@@ -50,6 +51,6 @@ int OutputChoice::find (const juce::String& text, int number, MidiDeviceLayer& l
         return number;
 
     whyNot = "There is no MIDI output number " + juce::String (number) + ". Nothing was sent.\n"
-               + outputsText (layer);
+               + outputsText (outputs);
     return 0;
 }

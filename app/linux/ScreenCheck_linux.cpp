@@ -23,7 +23,7 @@ namespace
     void* openDisplay = nullptr;        // the connection kept, or nullptr
     CloseDisplay closeDisplay = nullptr;
 
-    // A refusal that another try may not meet: an X server refuses a new
+    // A refusal that a moment later may not repeat: an X server refuses a new
     // connection for a moment after another one closed (EAGAIN, or a reset).
     bool isMomentary (int error)
     {
