@@ -86,11 +86,7 @@ void WindowlessUpdate::start()
     }
     else
     {
-        // The built-in image, at full speed, as an unattended window sends it.
-        auto builtIn = std::make_unique<TamselDelayFirmwareClass>();
-        builtIn->setProduct ("Veltrava");
-        builtIn->setFullSpeed (1);
-        image = std::move (builtIn);
+        image = TamselDelayFirmwareClass::forUpdate (true);
     }
 
     transport = std::make_unique<WindowlessTransport> (&layer);

@@ -20,3 +20,18 @@ TamselDelayFirmwareClass::TamselDelayFirmwareClass()
 }
 
 TamselDelayFirmwareClass::~TamselDelayFirmwareClass() = default;
+
+const char* const TamselDelayFirmwareClass::productName = "Veltrava";
+
+std::unique_ptr<FirmwareBaseClass> TamselDelayFirmwareClass::forUpdate (bool unattended)
+{
+    auto image = std::make_unique<TamselDelayFirmwareClass>();
+    image->setProduct (productName);
+
+    // An unattended run sends the built-in image at the faster pace; a file's
+    // image that replaces it keeps its own (normal) pace.
+    if (unattended)
+        image->setFullSpeed (1);
+
+    return image;
+}

@@ -51,8 +51,9 @@ ContentComp::ContentComp (MainWindow* window, const CommandLineOptions& options)
         refusedOutputName = name;
     };
 
-    firmware = std::make_unique<TamselDelayFirmwareClass>();
-    firmware->setProduct ("Veltrava");
+    // Marked for the faster pace once the command line is read, as the
+    // unattended mode asks.
+    firmware = TamselDelayFirmwareClass::forUpdate (false);
 
     protocol = std::make_unique<BasicSysexProtocolClass> (interface.get(), firmware.get());
 
