@@ -307,6 +307,41 @@ check_pedal_pair() {
     figures "pedal(first copy)"; figures "bench unit(second copy)"
 }
 
+check_pedal_user() {
+    local label received said node line
+    # The desktop user's run: the pedal was plugged in while it waited.
+    check_recording "user(--wait, plugged in)" amidi <(segment "$out/pedal-user.log" 1) 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    exit_status_is user 0
+    echo "user: $(fact user)"
+    echo "user: '$(fact user_first_line)' ... '$(fact user_last_line)', status $(fact user_status), $(fact user_run_cs) cs"
+    # It met the moment in which the pedal's port was listed and its raw MIDI
+    # device still root's: otherwise this run tells nothing.
+    node=$(fact user_node)
+    line=$(awk -v n="$node" '$1 == "FACT" && $2 == "udev" && $3 == n { $1 = $2 = ""; sub(/^ +/, ""); print; exit }' "$work/out/guest.log")
+    echo "user: the udev stand-in: ${line:-nothing for '$node'}"
+    case "$line" in
+        *" mode_before=600 pedal_port_listed=yes"*) ;;
+        *) fail "user: the pedal's raw MIDI device was not seen root's (0600) while its port was listed" ;;
+    esac
+    # Each stop: only whole messages, the image's first ones, as many as the
+    # program's last progress line says were sent.
+    for label in sigint sighup; do
+        check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
+        received=$(result "$label" messages)
+        said=$(fact "${label}_count")
+        echo "$label: sent when the pedal had stopped after 30 messages (stopped then: $(fact "${label}_in_pause")); status $(fact "${label}_status"), $(fact "${label}_run_cs") cs"
+        echo "$label: '$(fact "${label}_progress")' / '$(fact "${label}_last_line")'; the pedal took $received"
+        [ "$(fact "${label}_in_pause")" = yes ] || fail "$label: the signal did not land while the pedal had stopped reading"
+        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "$label: the transfer did not stop ($received messages)"
+        [ -n "$said" ] && [ "$said" = "$received" ] || fail "$label: the program says '$said' messages were sent, the pedal took $received"
+        exit_status_is "$label" 2
+    done
+    # No output named, the pedal the one hardware output.
+    check_recording "no output named" amidi "$out/pedal-sighup.log" 02 03 "$work/builtin.hex" -v pace=full -v tally=1
+    exit_status_is noname 0
+    echo "no output named: $(fact hardware_outputs) hardware output(s); '$(fact noname_first_line)' ... '$(fact noname_last_line)', status $(fact noname_status), $(fact noname_run_cs) cs"
+}
+
 check_pedal_unplug() {
     check_unplug_during_transfer transfer
     check_recording "restart(first update)" amidi <(segment "$out/pedal-restart.log" 1) 01 02 "$work/pattern.hex" -v tally=1
@@ -472,6 +507,7 @@ case "$case_name" in
             pedal-busy) check_pedal_busy ;;
             pedal-nowindow) check_pedal_nowindow ;;
             pedal-pair) check_pedal_pair ;;
+            pedal-user) check_pedal_user ;;
             *) fail "unknown case $case_name" ;;
         esac
         ;;
