@@ -71,11 +71,20 @@ juce::String MainWindow::titleFor (const juce::String& product, const juce::Stri
 
 void MainWindow::closeButtonPressed()
 {
-    if (protocol != nullptr)
+    if (protocol != nullptr && protocol->isThreadRunning())
     {
-        // The worker answers an exit request within about 1 s, whatever it waits on.
-        protocol->signalThreadShouldExit();
-        protocol->waitForThreadToExit (5000);
+        // First a stop that cuts nothing: the message being written goes
+        // whole, and the pedal gets what was sent before the output closes.
+        // Only a pedal that takes nothing for that long has the rest cut, by
+        // an exit request, which the worker answers within about 1 s, whatever
+        // it waits on.
+        protocol->stopAfterMessage();
+
+        if (! protocol->waitForThreadToExit (stopBeforeCloseMs))
+        {
+            protocol->signalThreadShouldExit();
+            protocol->waitForThreadToExit (closeWaitMs - stopBeforeCloseMs);
+        }
     }
 
     quitRequested = true;

@@ -37,6 +37,12 @@ public:
     /** How the panel's last transfer ended (none: no transfer started). */
     ProtocolBaseClass::Outcome getLastOutcome() const;
 
+    /** The close button waits at most closeWaitMs for a running transfer to
+        end: for stopBeforeCloseMs as a stop that lets the pedal take what was
+        sent, then as an exit request, which the worker answers within 1 s. */
+    static constexpr int closeWaitMs = 5000;
+    static constexpr int stopBeforeCloseMs = 3500;
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void quitWhenTheRunIsOver();

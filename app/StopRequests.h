@@ -4,7 +4,7 @@
 
 /**
     Requests to stop an update without a window, from its terminal: Ctrl-C
-    (SIGINT) and SIGTERM, or on Windows the console's Ctrl-C and Ctrl-Break. Once install() has run, each request is only counted (the signal
+    (SIGINT), SIGTERM and SIGHUP (its terminal closed), or on Windows the console's Ctrl-C and Ctrl-Break. Once install() has run, each request is only counted (the signal
     handler does nothing else); the update reads the count and asks its
     worker to stop, which lets the message being written go whole. A closed
     standard error (SIGPIPE) no longer ends the program.

@@ -7,11 +7,18 @@
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/WindowlessTransport.h"
 #include "ui/ConsoleStreams.h"
-#include "ui/ContentComp.h"
-#include "ui/OutputChoice.h"
 
 const char* const WindowlessUpdate::stoppedText =
     "Update stopped before its end: the pedal did not get the whole firmware. Run the update again.";
+
+juce::String WindowlessUpdate::stoppedCount (uint64_t sent, uint64_t total, bool pedalTookThem)
+{
+    const auto counted = juce::String ((juce::int64) sent) + " of " + juce::String ((juce::int64) total) + " messages";
+
+    return pedalTookThem ? "The pedal took " + counted + ", each whole."
+                         : "Stopped again before the pedal had taken what was sent (" + counted
+                             + "): the last message may be cut.";
+}
 
 const char* const WindowlessUpdate::programName = "Veltrava";
 
@@ -19,11 +26,14 @@ namespace
 {
     // How often the update looks for a request to stop and redraws the time left.
     constexpr int tickMs = 100;
+
+    const char* const stoppedBeforeText = "Stopped before the update began. Nothing was sent.";
 }
 
 WindowlessUpdate::WindowlessUpdate (const CommandLineOptions& commandLine, std::function<void (const juce::String&)> printer,
                                     bool onTerminal, MidiDeviceLayer* deviceLayer)
     : options (commandLine),
+      outputRequest (OutputChoice::Request::from (commandLine, true)),
       policy (true, true),
       print (std::move (printer)),
       layer (deviceLayer != nullptr ? *deviceLayer : MidiDeviceLayer::getCurrent()),
@@ -46,12 +56,19 @@ WindowlessUpdate::~WindowlessUpdate()
     image.reset();
 }
 
+bool WindowlessUpdate::stopRequested() const noexcept
+{
+    return StopRequests::count() != stopRequestsSeen;
+}
+
 void WindowlessUpdate::start()
 {
-    if (! options.unknownOptions.isEmpty())
+    if (! options.unknownOptions.isEmpty() || options.valueProblem.isNotEmpty())
     {
         end (UnattendedPolicy::cannotStart,
-             juce::String (programName) + ": unknown option " + options.unknownOptions.joinIntoString (" ")
+             juce::String (programName) + ": "
+               + (options.unknownOptions.isEmpty() ? options.valueProblem
+                                                   : "unknown option " + options.unknownOptions.joinIntoString (" "))
                + ". Nothing was sent; --help lists the options.");
         return;
     }
@@ -78,32 +95,66 @@ void WindowlessUpdate::start()
 
     transport = std::make_unique<WindowlessTransport> (&layer);
 
-    juce::String whyNot;
-    const int number = OutputChoice::find (options.outputText, options.outputNumber, layer, whyNot);
-
-    if (number > 0)
-    {
-        beginTransfer (number);
-        return;
-    }
-
-    if (options.waitSeconds <= 0 || number < 0)
-    {
-        end (UnattendedPolicy::noTransfer, whyNot);
-        return;
-    }
-
     // The pedal may be plugged in after the start: its output is looked for
     // at every tick until the wait is over.
     waitUntil = juce::Time::getMillisecondCounterHiRes() + options.waitSeconds * 1000.0;
+
+    if (beginWhenReady (options.waitSeconds > 0))
+        return;
+
     print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the MIDI output to appear.\n");
     startTimer (tickMs);
 }
 
-void WindowlessUpdate::beginTransfer (int outputNumber)
+bool WindowlessUpdate::beginWhenReady (bool mayWait)
 {
-    if (! openOutput (outputNumber))
+    // A stop during the start (the file read, the output opened): nothing is sent.
+    if (stopRequested())
+    {
+        end (UnattendedPolicy::noTransfer, stoppedBeforeText);
+        return true;
+    }
+
+    const auto choice = OutputChoice::choose (outputRequest, layer);
+
+    if (choice.found == OutputChoice::Found::one)
+    {
+        // By the identifier of the output chosen: a device that came or went
+        // since the list was read shifts nothing.
+        transport->selectOutput (choice.output);
+
+        if (transport->IsConnected())
+        {
+            beginTransfer();
+            return true;
+        }
+
+        // Refused: on a desktop a device just plugged in refuses its user for
+        // a moment, until its nodes are given to the user; a wait looks again.
+        whyNotYet = InterfaceBaseClass::refusalText (transport->getLastRefusal(), choice.output.name)
+                    + "\nNothing was sent.";
+    }
+    else
+    {
+        whyNotYet = choice.whyNot;
+    }
+
+    if (mayWait && choice.found != OutputChoice::Found::several)
+        return false;
+
+    end (UnattendedPolicy::noTransfer, whyNotYet);
+    return true;
+}
+
+void WindowlessUpdate::beginTransfer()
+{
+    // The last moment to stop with nothing sent.
+    if (stopRequested())
+    {
+        transport->selectOutput ({});
+        end (UnattendedPolicy::noTransfer, stoppedBeforeText);
         return;
+    }
 
     totalMessages = FirmwareImageCheck::check (image->getCodePtr(), image->getSize()).messageCount;
 
@@ -114,40 +165,28 @@ void WindowlessUpdate::beginTransfer (int outputNumber)
 
     startedAt = juce::Time::getMillisecondCounterHiRes();
     protocol->Upload();
-    startTimer (tickMs);
-}
 
-bool WindowlessUpdate::openOutput (int number)
-{
-    transport->setOutputDevice (number);
-
-    if (transport->IsConnected())
-        return true;
-
-    const auto name = transport->getChosenOutput().name;
-
-    switch (transport->getLastRefusal())
+    // No thread to send with: nothing was sent.
+    if (protocol->workerFailedToStart())
     {
-        case InterfaceBaseClass::Refusal::inUse:
-            end (UnattendedPolicy::noTransfer, ContentComp::inUseMessage (name) + "\nNothing was sent.");
-            break;
-
-        case InterfaceBaseClass::Refusal::noRawDevice:
-            end (UnattendedPolicy::noTransfer, ContentComp::noRawDeviceMessage (name) + "\nNothing was sent.");
-            break;
-
-        case InterfaceBaseClass::Refusal::none:
-            end (UnattendedPolicy::noTransfer, "The MIDI output \"" + name + "\" could not be opened. Nothing was sent.");
-            break;
+        end (UnattendedPolicy::noTransfer, juce::String (ProtocolBaseClass::noWorkerText) + " Nothing was sent.");
+        return;
     }
 
-    return false;
+    startTimer (tickMs);
 }
 
 void WindowlessUpdate::requestStop()
 {
-    if (protocol != nullptr && protocol->isTransferRunning())
+    if (protocol == nullptr || ! protocol->isTransferRunning())
+        return;
+
+    // The first request lets the message being written go whole, and waits
+    // for the pedal to take what was sent; the second ends that wait.
+    if (++stopsAsked == 1)
         protocol->stopAfterMessage();
+    else if (stopsAsked == 2)
+        protocol->signalThreadShouldExit();
 }
 
 void WindowlessUpdate::showProgress (bool withStatus)
@@ -175,39 +214,35 @@ void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
     // The bar as it stood at the end, full only when every message went;
     // the outcome follows on its own line.
     showProgress (false);
-    end (policy.exitStatusAfter (outcome),
-         outcome == ProtocolBaseClass::Outcome::stopped ? juce::String (stoppedText) : protocol->getProgressText());
+
+    juce::String text = protocol->getProgressText();
+
+    // After a stop, how much of the image the pedal took, which a log's
+    // progress lines (one at every 10 %) do not say.
+    if (outcome == ProtocolBaseClass::Outcome::stopped)
+        text = juce::String (stoppedText) + "\n"
+               + stoppedCount (protocol->getMessagesSent(), totalMessages, ! protocol->endedWithMessagesPending());
+
+    end (policy.exitStatusAfter (outcome), text);
 }
 
 void WindowlessUpdate::timerCallback()
 {
-    const int requests = StopRequests::count();
-
     if (protocol == nullptr)
     {
-        // Waiting for the output: a stop request ends the wait, with nothing sent.
-        juce::String whyNot;
-        const int number = requests != stopRequestsSeen
-                               ? -1 : OutputChoice::find (options.outputText, options.outputNumber, layer, whyNot);
-
-        if (number > 0)
-        {
+        // Waiting for the output: a stop request ends the wait, with nothing
+        // sent; at its end the output gets a last look.
+        if (stopRequested())
+            end (UnattendedPolicy::noTransfer, "Stopped while waiting for the MIDI output. Nothing was sent.");
+        else if (beginWhenReady (juce::Time::getMillisecondCounterHiRes() < waitUntil))
             stopTimer();
-            beginTransfer (number);
-        }
-        else if (number < 0 || juce::Time::getMillisecondCounterHiRes() >= waitUntil)
-        {
-            end (requests != stopRequestsSeen ? UnattendedPolicy::transferInterrupted : UnattendedPolicy::noTransfer,
-                 requests != stopRequestsSeen ? juce::String ("Stopped while waiting for the MIDI output. Nothing was sent.")
-                                              : whyNot);
-        }
 
         return;
     }
 
-    if (requests != stopRequestsSeen)
+    for (const int requests = StopRequests::count(); stopRequestsSeen != requests;)
     {
-        stopRequestsSeen = requests;
+        ++stopRequestsSeen;
         requestStop();
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/UnattendedPolicy.h"
 #include "ui/CommandLineOptions.h"
+#include "ui/OutputChoice.h"
 #include "ui/TerminalProgress.h"
 
 #include <juce_events/juce_events.h>
@@ -20,13 +21,18 @@ class WindowlessTransport;
     as the window's, its progress on standard error (TerminalProgress), and an
     exit status for every outcome (UnattendedPolicy).
 
-    It refuses to start, having sent nothing, on an option it does not know (5),
-    a --file that is not a readable image, no output to open, an --output text
-    that names none or several, or an output another program holds (3). With
-    --wait it first waits that long for the output to appear (a pedal plugged
-    in after the start); a stop request ends the wait (2). Then
-    the transfer ends completed (0), failed (1) or stopped by a request from
-    the terminal (2): the message being written still goes whole.
+    It refuses to start, having sent nothing, on an option it does not know or
+    an option's value that is missing or wrong (5), a --file that is not a
+    readable image, no output to open, an --output text that names none or
+    several, no output named where not exactly one is a device's own port, or
+    an output another program holds (3). It never guesses an output. With
+    --wait it first waits that long for the output to appear and to open (a
+    pedal plugged in after the start, whose device may refuse this user for a
+    moment); a stop request ends the wait (3), as one during the start does.
+    Then the transfer ends completed (0), failed (1) or stopped by a request
+    from the terminal (2): the message being written still goes whole, and
+    every message sent reaches the device before the run ends; a second
+    request ends that wait at once.
 
     Message thread. It owns the transport, the image and the engine, and
     deletes the engine first.
@@ -55,7 +61,9 @@ public:
     std::function<void()> onEnded;
 
     /** A request to stop, as Ctrl-C makes one: the transfer ends after the
-        message being written, as stopped. Further requests change nothing. */
+        message being written, as stopped, once the device has taken what was
+        sent. A second request ends that wait at once (the last message may
+        then be cut); further ones change nothing. */
     void requestStop();
 
     /** The program without a window: JUCE's message loop runs until the update
@@ -63,20 +71,30 @@ public:
     static int run (const CommandLineOptions& options);
 
     static const char* const stoppedText;
+
+    /** The line after stoppedText: the messages sent of the total, and whether
+        the pedal took every one of them whole (drained) or the last may be cut. */
+    static juce::String stoppedCount (uint64_t sent, uint64_t total, bool pedalTookThem);
+
     static const char* const programName;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
-    void beginTransfer (int outputNumber);
-    bool openOutput (int number);
+    /** Chooses the output and opens it; true when the update has begun or has
+        ended, false when it may still begin (whyNotYet says why not now).
+        mayWait: nothing that a wait may mend ends the update. */
+    bool beginWhenReady (bool mayWait);
+    void beginTransfer();
+    bool stopRequested() const noexcept;
     /** The progress line; withStatus adds the engine's status text when it
         says more than that the update runs. */
     void showProgress (bool withStatus = true);
     void end (int status, const juce::String& text);
 
     const CommandLineOptions options;
+    const OutputChoice::Request outputRequest;
     const UnattendedPolicy policy;
     const std::function<void (const juce::String&)> print;
     MidiDeviceLayer& layer;                             // not owned
@@ -89,7 +107,9 @@ private:
     uint64_t totalMessages = 0;
     double startedAt = 0.0;                             // ms, on the high-resolution clock
     double waitUntil = 0.0;                             // the same clock: the end of --wait
+    juce::String whyNotYet;                             // while waiting: why the output did not open
     int stopRequestsSeen;                               // StopRequests::count() when last read
+    int stopsAsked = 0;                                 // requestStop calls during the transfer
     bool ended = false;
     int exitStatus = UnattendedPolicy::noTransfer;
 

@@ -191,6 +191,7 @@ namespace
         bool IsConnected() override                         { return true; }
         int getHeight() override                            { return 0; }
         void setOutputDevice (int) override                 {}
+        void selectOutput (const juce::MidiDeviceInfo&) override {}
         void setInputDevice (int) override                  {}
 
         std::vector<Send> sends;

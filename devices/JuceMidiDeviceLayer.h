@@ -17,7 +17,7 @@
     second. Elsewhere (and in the build that asks for JUCE's layer alone)
     outputs are JUCE's, whose sends report nothing, and no change is reported.
 
-    openPlatformOutput and MidiDeviceWatcher::make are defined in the
+    openPlatformOutput, isPlatformHardwareOutput and MidiDeviceWatcher::make are defined in the
     platform's file (devices/linux, devices/windows or devices/generic,
     JuceMidiDeviceLayer_<platform>.cpp), which the build chooses.
 
@@ -34,6 +34,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getOutputs() override;
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) override;
+    bool isHardwareOutput (const juce::String& identifier) override     { return isPlatformHardwareOutput (identifier); }
     std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
     void addListener (Listener* listener) override;
     void removeListener (Listener* listener) override;
@@ -44,6 +45,11 @@ private:
     /** The platform's output for that identifier, or nullptr (and *whyNot, when
         given, set where the platform can tell why). */
     static std::unique_ptr<Output> openPlatformOutput (const juce::String& identifier, OpenFailure* whyNot);
+
+    /** Whether the platform tells that output apart as a device's own port:
+        on Linux a kernel client's hardware port with a card, on Windows an
+        output whose technology WinMM gives as a MIDI hardware port. */
+    static bool isPlatformHardwareOutput (const juce::String& identifier);
 
     void notifyListeners();
 

@@ -107,6 +107,16 @@ public:
     virtual juce::Array<juce::MidiDeviceInfo> getOutputs() = 0;
     virtual juce::Array<juce::MidiDeviceInfo> getInputs() = 0;
 
+    /** Whether the output with this identifier is a device's own port (a USB
+        MIDI device's, say), and not a program's port, a through port or a
+        synthesizer of the system's: what a pedal in its update mode shows up
+        as. False where the system cannot tell. */
+    virtual bool isHardwareOutput (const juce::String& identifier)
+    {
+        juce::ignoreUnused (identifier);
+        return false;
+    }
+
     /** nullptr when the device cannot be opened (an unknown identifier included);
         then *whyNot (when given) tells why. */
     virtual std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) = 0;

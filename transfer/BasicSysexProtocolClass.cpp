@@ -74,6 +74,11 @@ void BasicSysexProtocolClass::stopAfterMessage()
     wake.signal();
 }
 
+bool BasicSysexProtocolClass::endedWithMessagesPending() const
+{
+    return stopUndrained.load();
+}
+
 uint64_t BasicSysexProtocolClass::getMessagesSent() const
 {
     const juce::ScopedLock sl (fractionLock);
@@ -91,6 +96,7 @@ void BasicSysexProtocolClass::Upload()
         fraction = 0.0;
         messagesSent = 0;
         stopAsked.store (false);
+        stopUndrained.store (false);
     }
 
     ProtocolBaseClass::Upload();
@@ -275,6 +281,11 @@ void BasicSysexProtocolClass::run()
     // pause, say) stops nothing: every byte reached the output.
     if (! completed)
     {
+        // What went before the stop reaches the device whole: the output may
+        // still hold it, and closing the output would drop it. An exit request
+        // (now, or during the drain) leaves it to the output's close.
+        const bool drained = sent == 0 || (! threadShouldExit() && interface->Flush() == txSent);
+        stopUndrained.store (! drained);
         finishTransfer (Outcome::stopped);
         return;
     }

@@ -56,10 +56,19 @@ public:
 
     /** Asks the transfer to end as stopped without cutting anything: a message
         being written still goes whole and its pause runs out; a message that
-        waits for a full receiver is not sent. Unlike an exit request (which
-        also interrupts a device's waits), it leaves the device alone. Any
-        thread; asking again changes nothing. */
-    void stopAfterMessage();
+        waits for a full receiver is not sent; then the transport is flushed,
+        so that every message sent reaches the device before the transfer
+        ends (Flush's bound holds for a device that takes nothing). Unlike an
+        exit request (which also interrupts a device's waits, and ends such a
+        flush at once), it leaves the device alone. Any thread; asking again
+        changes nothing. */
+    void stopAfterMessage() override;
+
+    /** Whether the last transfer ended as stopped before the device had taken
+        every message sent: an exit request, or a flush that failed. The last
+        messages counted as sent may then not have reached the device whole.
+        Any thread. */
+    bool endedWithMessagesPending() const;
 
     /** The messages of the current (or last) transfer sent whole, their pauses
         run out. Any thread. */
@@ -91,6 +100,7 @@ private:
     double fraction = 0.0;
     uint64_t messagesSent = 0;
     std::atomic<bool> stopAsked { false };          // stopAfterMessage was called; cleared by Upload
+    std::atomic<bool> stopUndrained { false };      // stopped with messages the device may not have taken
     juce::CriticalSection fractionLock;             // the one lock for every read and write of fraction and messagesSent
     const uint8_t* cursor = nullptr;                // the worker's read position
     UploadTiming::Clock::time_point messageStart;   // just before the accepted Tx of the current message

@@ -1,1 +1,36 @@
 #include "transfer/InterfaceBaseClass.h"
+
+juce::String InterfaceBaseClass::refusalTitle (Refusal why)
+{
+    switch (why)
+    {
+        case Refusal::inUse:        return "MIDI output in use";
+        case Refusal::noRawDevice:  return "MIDI output cannot be written";
+        case Refusal::none:         break;
+    }
+
+    return {};
+}
+
+juce::String InterfaceBaseClass::refusalText (Refusal why, const juce::String& outputName)
+{
+    const auto output = "The MIDI output \"" + outputName + "\"";
+
+    switch (why)
+    {
+        case Refusal::inUse:
+            return output + " is in use by another program, so nothing can be sent to it.\n\n"
+                   "Close the other program (or its connection to this output), then select the output again.";
+
+        case Refusal::noRawDevice:
+            return output + " is a device's own port, but its raw MIDI device could not be found or opened, "
+                   "so nothing is sent to it: the other way to the device, through the ALSA sequencer, can cut "
+                   "or drop messages while it reports them sent.\n\n"
+                   "Unplug the device and plug it in again, then select the output again.";
+
+        case Refusal::none:
+            break;
+    }
+
+    return output + " could not be opened.";
+}

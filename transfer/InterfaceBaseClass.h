@@ -50,6 +50,13 @@ public:
 
     /** Selects an output (or input) by number, as if the user had picked it. */
     virtual void setOutputDevice (int id) = 0;
+
+    /** Selects the output with that device's identifier, as if the user had
+        picked it, wherever the transport's list now has it; none when the
+        list has no such device. An output chosen elsewhere (on the command
+        line) comes here, so that a device that came or went meanwhile shifts
+        nothing. */
+    virtual void selectOutput (const juce::MidiDeviceInfo& device) = 0;
     virtual void setInputDevice (int id) = 0;
 
     /** Why an output did not open, where the user can do something about it. */
@@ -60,6 +67,12 @@ public:
         noRawDevice     ///< a device's own port whose raw MIDI device cannot be
                         ///< found or opened (Linux): no other way delivers whole
     };
+
+    /** The words for a refusal, the same in a window's message box and on a
+        terminal: a box's title (empty for none), and the text that names the
+        output and says what to do. */
+    static juce::String refusalTitle (Refusal why);
+    static juce::String refusalText (Refusal why, const juce::String& outputName);
 
     /** Why the last try to open an output was refused. Message thread. */
     virtual Refusal getLastRefusal()                    { return Refusal::none; }

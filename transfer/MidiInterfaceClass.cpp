@@ -141,6 +141,34 @@ void MidiInterfaceClass::setOutputDevice (int id)
     openOutputDevice (id);
 }
 
+void MidiInterfaceClass::selectOutput (const juce::MidiDeviceInfo& device)
+{
+    const auto entryFor = [this, &device]
+    {
+        const auto& list = outputSide->getList();
+
+        for (int id = 1; id <= list.size(); ++id)
+            if (const auto* d = list.deviceFor (id); d != nullptr && d->identifier == device.identifier)
+                return id;
+
+        return 0;
+    };
+
+    if (outputSide == nullptr)
+        return;
+
+    int id = device.identifier.isNotEmpty() ? entryFor() : 0;
+
+    // The device may have come after the list was last built.
+    if (id == 0 && device.identifier.isNotEmpty())
+    {
+        refreshDeviceLists();
+        id = entryFor();
+    }
+
+    setOutputDevice (id);
+}
+
 void MidiInterfaceClass::setInputDevice (int id)
 {
     if (inputSide != nullptr)

@@ -67,6 +67,7 @@ public:
     bool IsConnected() override;
     int getHeight() override;
     void setOutputDevice (int id) override;
+    void selectOutput (const juce::MidiDeviceInfo& device) override;
     void setInputDevice (int id) override;
 
     /** Called on the MIDI layer's own thread with each complete incoming message. */

@@ -25,6 +25,7 @@ void ProtocolBaseClass::Upload()
         return;
 
     outcome = Outcome::running;
+    noWorker = false;
     setProgress (0.0);
 
     // A transfer whose worker never started has failed, and says why: left
@@ -32,6 +33,7 @@ void ProtocolBaseClass::Upload()
     // unattended run would never end.
     if (! startWorker())
     {
+        noWorker = true;
         setProgressText (noWorkerText);
         finishTransfer (Outcome::failed);
     }

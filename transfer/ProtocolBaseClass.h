@@ -52,6 +52,14 @@ public:
     bool isTransferRunning() const noexcept        { return getOutcome() == Outcome::running; }
     bool lastTransferFailed() const noexcept       { return getOutcome() == Outcome::failed; }
 
+    /** Whether the last Upload failed for want of a worker thread, so that
+        nothing was sent. Any thread. */
+    bool workerFailedToStart() const noexcept      { return noWorker.load(); }
+
+    /** Asks the transfer to end as stopped without cutting a message, where the
+        engine can; here, an exit request. Any thread. */
+    virtual void stopAfterMessage()                { signalThreadShouldExit(); }
+
 protected:
     /** The worker's last step: records how the transfer ended and sends a change
         message, even when nothing else changed, so that a listener always hears
@@ -66,6 +74,7 @@ protected:
 
 private:
     std::atomic<Outcome> outcome { Outcome::none };
+    std::atomic<bool> noWorker { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProtocolBaseClass)
 };

@@ -31,7 +31,12 @@ bool WindowlessTransport::IsConnected()
 void WindowlessTransport::setOutputDevice (int id)
 {
     const auto outputs = layer.getOutputs();
-    chosen = juce::isPositiveAndBelow (id - 1, outputs.size()) ? outputs[id - 1] : juce::MidiDeviceInfo();
+    selectOutput (juce::isPositiveAndBelow (id - 1, outputs.size()) ? outputs[id - 1] : juce::MidiDeviceInfo());
+}
+
+void WindowlessTransport::selectOutput (const juce::MidiDeviceInfo& device)
+{
+    chosen = device;
 
     const auto failure = output.open (chosen.identifier);
 

@@ -35,6 +35,10 @@ public:
     /** Opens output number id of getOutputs() (closes the open one first); 0 or
         a number past the end opens none. */
     void setOutputDevice (int id) override;
+
+    /** Opens the output with that device's identifier (closes the open one
+        first); an empty identifier opens none. */
+    void selectOutput (const juce::MidiDeviceInfo& device) override;
     void setInputDevice (int) override          {}
     Refusal getLastRefusal() override           { return lastRefusal; }
 

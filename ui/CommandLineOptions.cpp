@@ -45,8 +45,77 @@ juce::String CommandLineOptions::unquote (const juce::String& path)
 
 namespace
 {
-    const char* const knownOptions[] = { "--file", "--autoupdate", "--quit-on-failure", "--outputid", "--inputid",
-                                         "--help", "--version", "--list-outputs", "--no-window", "--output", "--wait" };
+    /** What follows an option. */
+    enum class Value
+    {
+        none,           ///< nothing: a switch
+        text,           ///< any text that is not empty and not another option
+        seconds,        ///< a whole number, 0 or more
+        outputNumber,   ///< a whole number from 1 (read, without a window, in this form only)
+        number          ///< a decimal number as readNumber reads it; never refused
+    };
+
+    struct Option
+    {
+        const char* name;
+        Value value;
+    };
+
+    // The program's options, all of them; --file's path is the rest of the line.
+    const Option options[] = {
+        { "--file",            Value::none },
+        { "--autoupdate",      Value::none },
+        { "--quit-on-failure", Value::none },
+        { "--outputid",        Value::outputNumber },
+        { "--inputid",         Value::number },
+        { "--help",            Value::none },
+        { "--version",         Value::none },
+        { "--list-outputs",    Value::none },
+        { "--no-window",       Value::none },
+        { "--output",          Value::text },
+        { "--wait",            Value::seconds },
+    };
+
+    const Option* optionNamed (const juce::String& argument)
+    {
+        for (auto& option : options)
+            if (argument.equalsIgnoreCase (option.name))
+                return &option;
+
+        return nullptr;
+    }
+
+    bool isWholeNumber (const juce::String& text)
+    {
+        return text.isNotEmpty() && text.containsOnly ("0123456789");
+    }
+
+    /** Why value does not do for the option, or nothing when it does. value is
+        nullptr when the command line ends after the option. */
+    juce::String problemWith (const Option& option, const juce::String* value)
+    {
+        const auto name = juce::String (option.name);
+
+        if (value == nullptr)
+            return name + " needs a value, and none follows it";
+
+        const auto text = CommandLineOptions::unquote (*value);
+
+        if (text.trim().isEmpty())
+            return name + "'s value is empty";
+
+        if (optionNamed (*value) != nullptr || value->startsWith ("--"))
+            return name + " needs a value, but " + *value + " follows it, which is an option";
+
+        if (option.value == Value::seconds && ! isWholeNumber (text))
+            return name + " needs a whole number of seconds, and \"" + text + "\" is not one";
+
+        if (option.value == Value::outputNumber && (! isWholeNumber (text) || CommandLineOptions::readNumber (text) < 1))
+            return name + " needs an output's number (1 or more, as --list-outputs counts them), and \""
+                     + text + "\" is not one";
+
+        return {};
+    }
 
     /** The arguments of a command line as JUCE joins them: separated by
         spaces, one that holds a space enclosed in double quotes (kept). */
@@ -87,51 +156,63 @@ namespace
 void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandLineOptions& o)
 {
     const auto arguments = splitArguments (beforeFile);
+    bool help = false, version = false, listOutputs = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
+        const auto* option = optionNamed (argument);
 
-        if (argument.equalsIgnoreCase ("--output") || argument.equalsIgnoreCase ("--outputid")
-            || argument.equalsIgnoreCase ("--inputid") || argument.equalsIgnoreCase ("--wait"))
+        if (option == nullptr)
         {
-            // Its value, whatever it looks like ("--outputid -2" included).
-            if (argument.equalsIgnoreCase ("--output") && o.outputText.isEmpty() && i + 1 < arguments.size())
-                o.outputText = unquote (arguments[i + 1]);
+            if (argument.startsWithChar ('-'))
+                o.unknownOptions.add (argument);
 
-            if (argument.equalsIgnoreCase ("--wait") && i + 1 < arguments.size())
-                o.waitSeconds = juce::jmax (0, readNumber (arguments[i + 1]));
-
-            ++i;
             continue;
         }
 
-        if (! argument.startsWithChar ('-'))
+        const juce::String name (option->name);
+        help = help || name == "--help";
+        version = version || name == "--version";
+        listOutputs = listOutputs || name == "--list-outputs";
+        o.noWindow = o.noWindow || name == "--no-window";
+        o.quitOnFailure = o.quitOnFailure || name == "--quit-on-failure";
+        o.outputNumberGiven = o.outputNumberGiven || name == "--outputid";
+
+        if (option->value == Value::none)
             continue;
 
-        bool known = false;
+        const auto* value = i + 1 < arguments.size() ? &arguments.getReference (i + 1) : nullptr;
+        const auto problem = option->value == Value::number ? juce::String() : problemWith (*option, value);
 
-        for (auto* option : knownOptions)
-            known = known || argument.equalsIgnoreCase (option);
+        if (o.valueProblem.isEmpty())
+            o.valueProblem = problem;
 
-        if (! known)
-            o.unknownOptions.add (argument);
+        // A value that is another option is read as that option; any other
+        // ("--outputid -2" included) is no option.
+        if (value == nullptr || optionNamed (*value) != nullptr)
+            continue;
+
+        ++i;
+
+        if (problem.isEmpty() && name == "--output" && o.outputText.isEmpty())
+            o.outputText = unquote (*value);
+
+        if (problem.isEmpty() && name == "--wait")
+            o.waitSeconds = readNumber (*value);
     }
+
+    o.tool = help ? Tool::help : version ? Tool::version : listOutputs ? Tool::listOutputs : Tool::none;
 }
 
 CommandLineOptions CommandLineOptions::parse (const juce::String& commandLine)
 {
     CommandLineOptions o;
 
-    // Everything after --file is its path, so the tools count only before it.
+    // Everything after --file is its path, so the program's own options count only before it.
     const auto beforeFile = commandLine.containsWholeWordIgnoreCase ("--file")
                               ? commandLine.upToFirstOccurrenceOf ("--file", false, true)
                               : commandLine;
-
-    o.tool = beforeFile.containsWholeWordIgnoreCase ("--help")         ? Tool::help
-           : beforeFile.containsWholeWordIgnoreCase ("--version")      ? Tool::version
-           : beforeFile.containsWholeWordIgnoreCase ("--list-outputs") ? Tool::listOutputs
-                                                                       : Tool::none;
 
     if (commandLine.containsWholeWordIgnoreCase ("--file"))
     {
@@ -140,10 +221,9 @@ CommandLineOptions CommandLineOptions::parse (const juce::String& commandLine)
     }
 
     o.autoupdate = commandLine.containsWholeWordIgnoreCase ("--autoupdate");
-    o.noWindow = beforeFile.containsWholeWordIgnoreCase ("--no-window");
-    o.quitOnFailure = o.autoupdate && commandLine.containsWholeWordIgnoreCase ("--quit-on-failure");
     o.outputNumber = 1;
     readArguments (beforeFile, o);
+    o.quitOnFailure = o.quitOnFailure && o.autoupdate;
 
     if (o.isUnattended())
     {

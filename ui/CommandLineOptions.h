@@ -22,16 +22,22 @@
       standard output with no window; the first of these three wins.
     - "--no-window" (a whole word, any case, before any --file): the update
       without a window, unattended; --outputid is read as with --autoupdate.
-    - "--output TEXT" (a whole word, any case, before any --file): the output
-      whose identifier is TEXT, or whose name holds it, ignoring case; TEXT is
-      the next argument (a quoted one loses its quotes).
+    - "--output TEXT" (before any --file): the output whose identifier is TEXT,
+      or whose listed name holds it, ignoring case; TEXT is the next argument
+      (a quoted one loses its quotes).
     - "--wait SECONDS" (before any --file): an update without a window waits
-      that long for its output to appear; a decimal integer, 0 when absent or
-      negative.
+      that long for its output to appear; a whole number of seconds.
     - Any other argument before --file that starts with '-', and is not the
-      number of --outputid, --inputid or --wait or the text of --output, is an option
-      the program does not know: a window ignores it, an update without a
-      window refuses to start.
+      value of an option, is an option the program does not know: a window
+      ignores it, an update without a window refuses to start.
+
+    The arguments before --file are walked once, against one table of the
+    options (name, and the kind of value that follows it, if any); the
+    whole-line searches above for --file, --autoupdate, --outputid and
+    --inputid keep their own rules on top of the same words. A value that is
+    missing, empty, another option, or not of its kind is one problem
+    (valueProblem): an update without a window refuses to start on it, so that
+    it never guesses what was meant; a window keeps the rules above.
 */
 class CommandLineOptions
 {
@@ -45,11 +51,13 @@ public:
     bool autoupdate = false;
     bool quitOnFailure = false;
     int outputNumber = 1;
+    bool outputNumberGiven = false;     // --outputid stands before any --file
     int inputNumber = 0;
     bool noWindow = false;
     juce::String outputText;            // --output's; empty when not given
     int waitSeconds = 0;                // --wait's; 0 when not given
     juce::StringArray unknownOptions;   // as they stand on the command line
+    juce::String valueProblem;          // the first option whose value is missing or wrong; empty when none
 
     /** Whether the run updates by itself (--autoupdate or --no-window). */
     bool isUnattended() const noexcept  { return autoupdate || noWindow; }
@@ -65,7 +73,8 @@ public:
     static juce::String unquote (const juce::String& path);
 
 private:
-    /** The options read argument by argument: --output's text and the
-        unknown options. */
+    /** The options read argument by argument: the tools, --no-window,
+        --quit-on-failure, --output's text, --wait's seconds, whether
+        --outputid was given, the problems with values and the unknown options. */
     static void readArguments (const juce::String& beforeFile, CommandLineOptions& o);
 };

@@ -3,7 +3,7 @@
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "devices/MidiDeviceLayer.h"
-#include "transfer/MidiDeviceList.h"
+#include "ui/OutputChoice.h"
 
 juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
 {
@@ -12,7 +12,10 @@ juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i)
     {
         const auto arg = juce::String (juce::CharPointer_UTF8 (argv[i]));
-        line << (arg.containsChar (' ') && ! arg.isQuotedString() ? arg.quoted ('"') : arg) << ' ';
+
+        // An empty argument (a shell variable that is empty, say) stays on the
+        // line as "", so that an option whose value it is can tell.
+        line << (arg.isEmpty() || (arg.containsChar (' ') && ! arg.isQuotedString()) ? arg.quoted ('"') : arg) << ' ';
     }
 
     return line.trim();
@@ -39,31 +42,40 @@ juce::String CommandLineTool::usage (const juce::String& programName)
            "                     completed; where no display can be opened, as --no-window\n"
            "  --no-window        update unattended with no window, from a terminal or a\n"
            "                     script: the progress on standard error, one line redrawn\n"
-           "                     on a terminal, a line at every 10 % elsewhere; Ctrl-C stops\n"
-           "                     after the message being sent; several may run at once,\n"
-           "                     each on its own output\n"
+           "                     on a terminal, a line at every 10 % elsewhere; with no\n"
+           "                     output named, the one output that is a device's own port\n"
+           "                     (\"hardware\" in --list-outputs), else nothing is sent;\n"
+           "                     Ctrl-C stops after the message being sent, once the pedal\n"
+           "                     has taken what was sent (a second Ctrl-C: at once); several\n"
+           "                     may run at once, each on its own output\n"
            "  --output TEXT      with --autoupdate or --no-window: the output whose\n"
-           "                     identifier is TEXT, or whose name holds it (any case); it\n"
-           "                     must name just one; it wins over --outputid\n"
-           "  --wait SECONDS     with --no-window: wait that long for the output to appear\n"
-           "                     (a pedal plugged in after the start)\n"
+           "                     identifier is TEXT, or whose name as --list-outputs shows\n"
+           "                     it holds it (any case); it must name just one; it wins\n"
+           "                     over --outputid\n"
+           "  --wait SECONDS     with --no-window (or --autoupdate where no display opens):\n"
+           "                     wait that long for the output to appear and open (a pedal\n"
+           "                     plugged in after the start)\n"
            "  --outputid N       with --autoupdate or --no-window: the output's number, as\n"
-           "                     --list-outputs counts them (1 by default)\n"
+           "                     --list-outputs counts them (with --autoupdate, 1 by\n"
+           "                     default)\n"
            "  --quit-on-failure  with --autoupdate: when the update fails, or no output\n"
            "                     opens, end at once instead of waiting for the window to\n"
            "                     be closed; a --file that cannot be sent ends it with 3,\n"
            "                     and nothing is sent\n"
            "  --file PATH        send the image in PATH (the rest of the line is the path)\n"
-           "  --list-outputs     list the MIDI outputs: number, name, identifier\n"
+           "  --list-outputs     list the MIDI outputs: number, name, identifier, and\n"
+           "                     \"hardware\" for a device's own port (the pedal's),\n"
+           "                     \"software\" for any other\n"
            "  --version          print the version\n"
            "  --help             print this help\n"
            "\n"
            "Exit status with --autoupdate or --no-window: 0 an update completed; 1 the\n"
            "update failed; 2 the program ended while an update ran, or it was stopped;\n"
-           "3 no update ran (no MIDI output could be opened or named, or the --file could\n"
-           "not be sent); 4 another copy of the updater is running, nothing was sent.\n"
-           "5 nothing was sent, as the run could not start: an option it does not know\n"
-           "with --no-window, or no display for the window. Otherwise, 0.\n";
+           "3 no update ran (no MIDI output could be opened or named, the --file could not\n"
+           "be sent, or it was stopped before it began); 4 another copy of the updater is\n"
+           "running, nothing was sent. 5 nothing was sent, as the run could not start:\n"
+           "without a window, an option it does not know or an option's value that is\n"
+           "missing or wrong; with one, no display. Otherwise, 0.\n";
 }
 
 juce::String CommandLineTool::versionText()
@@ -76,18 +88,7 @@ juce::String CommandLineTool::versionText()
 
 juce::String CommandLineTool::listOutputs (MidiDeviceLayer& layer)
 {
-    return listOutputs (layer.getOutputs());
-}
-
-juce::String CommandLineTool::listOutputs (const juce::Array<juce::MidiDeviceInfo>& devices)
-{
-    const auto names = MidiDeviceList::namesAsListed (devices);
-    juce::String text;
-
-    for (int i = 0; i < devices.size(); ++i)
-        text << (i + 1) << '\t' << names[i] << '\t' << devices.getReference (i).identifier << '\n';
-
-    return text;
+    return OutputChoice::describe (OutputChoice::readOutputs (layer));
 }
 
 std::optional<int> CommandLineTool::run (const CommandLineOptions& options, juce::String& output, MidiDeviceLayer* layer)

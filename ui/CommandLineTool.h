@@ -37,8 +37,8 @@ public:
     static juce::String usage (const juce::String& programName);
     static juce::String versionText();
 
-    /** One line per output, "N<tab>name<tab>identifier", N counted as
-        --outputid counts and the name as the list shows it. */
+    /** One line per output, "N<tab>name<tab>identifier<tab>hardware" (or
+        "software"), N counted as --outputid counts and the name as the list
+        shows it (OutputChoice::describe). */
     static juce::String listOutputs (MidiDeviceLayer& layer);
-    static juce::String listOutputs (const juce::Array<juce::MidiDeviceInfo>& devices);
 };

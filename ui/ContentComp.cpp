@@ -27,24 +27,6 @@ namespace
     }
 }
 
-const char* const ContentComp::inUseTitle = "MIDI output in use";
-
-juce::String ContentComp::inUseMessage (const juce::String& deviceName)
-{
-    return "The MIDI output \"" + deviceName + "\" is in use by another program, so nothing can be sent to it.\n\n"
-           "Close the other program (or its connection to this output), then select the output again.";
-}
-
-const char* const ContentComp::noRawDeviceTitle = "MIDI output cannot be written";
-
-juce::String ContentComp::noRawDeviceMessage (const juce::String& deviceName)
-{
-    return "The MIDI output \"" + deviceName + "\" is a device's own port, but its raw MIDI device could not be "
-           "found or opened, so nothing is sent to it: the other way to the device, through the ALSA "
-           "sequencer, can cut or drop messages while it reports them sent.\n\n"
-           "Unplug the device and plug it in again, then select the output again.";
-}
-
 juce::Colour ContentComp::readyColour()   { return juce::Colours::green.brighter (0.99f); }
 juce::Colour ContentComp::waitingColour() { return juce::Colours::red.brighter (0.99f); }
 
@@ -138,8 +120,7 @@ ContentComp::~ContentComp()
 void ContentComp::applyCommandLine (const CommandLineOptions& options)
 {
     autoupdate = options.autoupdate;
-    outputNumber = options.outputNumber;
-    outputText = options.outputText;
+    unattendedOutput = OutputChoice::Request::from (options, false);
     // No person to answer a box: the panel shows none about the output.
     showsOutputBoxes = ! options.quitOnFailure;
 
@@ -188,17 +169,14 @@ void ContentComp::startUnattended()
     if (fileRefused)
         return;
 
-    // --output's text names one of the outputs listed now, or none is opened.
-    if (outputText.isNotEmpty())
-    {
-        juce::String whyNot;
-        outputNumber = juce::jmax (0, OutputChoice::find (outputText, outputNumber, MidiDeviceLayer::getCurrent(), whyNot));
+    // --output's text or --outputid's number names one of the outputs listed
+    // now, which opens by its identifier, or none is opened.
+    const auto choice = OutputChoice::choose (unattendedOutput, MidiDeviceLayer::getCurrent());
 
-        if (outputNumber == 0)
-            ConsoleStreams::printError (whyNot + "\n");
-    }
+    if (choice.found != OutputChoice::Found::one && unattendedOutput.text.isNotEmpty())
+        ConsoleStreams::printError (choice.whyNot + "\n");
 
-    interface->setOutputDevice (outputNumber);
+    interface->selectOutput (choice.output);
     tellAboutRefusedOutputs();
 
     // Without an output nothing starts; whether the program then ends is the
@@ -215,12 +193,8 @@ void ContentComp::tellAboutRefusedOutputs()
     if (why == InterfaceBaseClass::Refusal::none || ! showsOutputBoxes)
         return;
 
-    if (why == InterfaceBaseClass::Refusal::noRawDevice)
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, noRawDeviceTitle,
-                                           noRawDeviceMessage (refusedOutputName), {}, nullptr);
-    else
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, inUseTitle,
-                                           inUseMessage (refusedOutputName), {}, nullptr);
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, InterfaceBaseClass::refusalTitle (why),
+                                       InterfaceBaseClass::refusalText (why, refusedOutputName), {}, nullptr);
 }
 
 bool ContentComp::LoadFirmwareFromFile (const juce::String& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/InterfaceBaseClass.h"
+#include "ui/OutputChoice.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,17 +49,6 @@ public:
     FirmwareBaseClass* getFirmware() const noexcept     { return firmware.get(); }
     ProtocolBaseClass* getProtocol() const noexcept     { return protocol.get(); }
 
-    /** The message box shown when the device of a picked output is held by
-        another program (an open refused as in use). */
-    static const char* const inUseTitle;
-    static juce::String inUseMessage (const juce::String& deviceName);
-
-    /** The message box shown when a device's own port cannot be written
-        through its raw MIDI device (Linux), which alone delivers every message
-        whole: nothing is sent to it. */
-    static const char* const noRawDeviceTitle;
-    static juce::String noRawDeviceMessage (const juce::String& deviceName);
-
     /** The light green and light red of the update button. */
     static juce::Colour readyColour();
     static juce::Colour waitingColour();
@@ -93,8 +83,7 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 
     bool autoupdate = false;                        // the unattended mode, from the command line
-    int outputNumber = 1;                           // from the command line, for the unattended start
-    juce::String outputText;                        // --output's, for the unattended start; may be empty
+    OutputChoice::Request unattendedOutput;         // from the command line, for the unattended start
     bool showsOutputBoxes = true;                   // false when no person watches (--quit-on-failure)
     bool fileRefused = false;                       // the named file cannot be sent, and nothing is instead
     InterfaceBaseClass::Refusal refusalToTell = InterfaceBaseClass::Refusal::none;  // a refused output not yet told of

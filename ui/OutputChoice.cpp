@@ -1,18 +1,61 @@
 #include "ui/OutputChoice.h"
 
 #include "devices/MidiDeviceLayer.h"
-#include "ui/CommandLineTool.h"
+#include "transfer/MidiDeviceList.h"
+#include "ui/CommandLineOptions.h"
 
 namespace
 {
-    juce::String outputsText (const juce::Array<juce::MidiDeviceInfo>& outputs)
+    juce::String outputsText (const juce::Array<OutputChoice::Listed>& outputs)
     {
-        const auto list = CommandLineTool::listOutputs (outputs);
-        return list.isEmpty() ? juce::String ("There is no MIDI output.") : ("The MIDI outputs:\n" + list).trimEnd();
+        return outputs.isEmpty() ? juce::String ("There is no MIDI output.")
+                                 : ("The MIDI outputs:\n" + OutputChoice::describe (outputs)).trimEnd();
+    }
+
+    OutputChoice::Result notFound (OutputChoice::Found found, const juce::String& why,
+                                   const juce::Array<OutputChoice::Listed>& outputs)
+    {
+        return { found, {}, why + " Nothing was sent.\n" + outputsText (outputs) };
     }
 }
 
-juce::Array<int> OutputChoice::matching (const juce::Array<juce::MidiDeviceInfo>& outputs, const juce::String& text)
+OutputChoice::Request OutputChoice::Request::from (const CommandLineOptions& options, bool withoutWindow)
+{
+    Request r;
+    r.text = options.outputText;
+    r.number = options.outputNumber;
+    r.numberGiven = options.outputNumberGiven;
+    r.hardwareWhenUnnamed = withoutWindow;
+    return r;
+}
+
+juce::Array<OutputChoice::Listed> OutputChoice::readOutputs (MidiDeviceLayer& layer)
+{
+    const auto devices = layer.getOutputs();
+    const auto names = MidiDeviceList::namesAsListed (devices);
+    juce::Array<Listed> outputs;
+
+    for (int i = 0; i < devices.size(); ++i)
+        outputs.add ({ devices.getReference (i), names[i], layer.isHardwareOutput (devices.getReference (i).identifier) });
+
+    return outputs;
+}
+
+juce::String OutputChoice::describe (const juce::Array<Listed>& outputs)
+{
+    juce::String text;
+
+    for (int i = 0; i < outputs.size(); ++i)
+    {
+        const auto& o = outputs.getReference (i);
+        text << (i + 1) << '\t' << o.listedName << '\t' << o.device.identifier << '\t'
+             << (o.hardware ? "hardware" : "software") << '\n';
+    }
+
+    return text;
+}
+
+juce::Array<int> OutputChoice::matching (const juce::Array<Listed>& outputs, const juce::String& text)
 {
     juce::Array<int> numbers;
 
@@ -20,37 +63,59 @@ juce::Array<int> OutputChoice::matching (const juce::Array<juce::MidiDeviceInfo>
         return numbers;
 
     for (int i = 0; i < outputs.size(); ++i)
-        if (outputs.getReference (i).identifier.equalsIgnoreCase (text))
+        if (outputs.getReference (i).device.identifier.equalsIgnoreCase (text))
             return { i + 1 };
 
     for (int i = 0; i < outputs.size(); ++i)
-        if (outputs.getReference (i).name.containsIgnoreCase (text))
+        if (outputs.getReference (i).listedName.containsIgnoreCase (text))
             numbers.add (i + 1);
 
     return numbers;
 }
 
-int OutputChoice::find (const juce::String& text, int number, MidiDeviceLayer& layer, juce::String& whyNot)
+OutputChoice::Result OutputChoice::choose (const Request& request, MidiDeviceLayer& layer)
 {
-    // One reading of the list: what is matched is what is listed.
-    const auto outputs = layer.getOutputs();
+    return choose (request, readOutputs (layer));
+}
 
-    if (text.isNotEmpty())
+OutputChoice::Result OutputChoice::choose (const Request& request, const juce::Array<Listed>& outputs)
+{
+    const auto found = [&outputs] (int number) { return Result { Found::one, outputs[number - 1].device, {} }; };
+
+    if (request.text.isNotEmpty())
     {
-        const auto matches = matching (outputs, text);
+        const auto matches = matching (outputs, request.text);
 
         if (matches.size() == 1)
-            return matches.getFirst();
+            return found (matches.getFirst());
 
-        whyNot = juce::String (matches.isEmpty() ? "No MIDI output matches \"" : "More than one MIDI output matches \"")
-                   + text + "\". Nothing was sent.\n" + outputsText (outputs);
-        return matches.isEmpty() ? 0 : -1;
+        return notFound (matches.isEmpty() ? Found::none : Found::several,
+                         juce::String (matches.isEmpty() ? "No MIDI output matches \"" : "More than one MIDI output matches \"")
+                           + request.text + "\".",
+                         outputs);
     }
 
-    if (juce::isPositiveAndBelow (number - 1, outputs.size()))
-        return number;
+    if (request.numberGiven || ! request.hardwareWhenUnnamed)
+    {
+        if (juce::isPositiveAndBelow (request.number - 1, outputs.size()))
+            return found (request.number);
 
-    whyNot = "There is no MIDI output number " + juce::String (number) + ". Nothing was sent.\n"
-               + outputsText (outputs);
-    return 0;
+        return notFound (Found::none, "There is no MIDI output number " + juce::String (request.number) + ".", outputs);
+    }
+
+    // Nothing named: the one device's own port, or nothing at all.
+    juce::Array<int> hardware;
+
+    for (int i = 0; i < outputs.size(); ++i)
+        if (outputs.getReference (i).hardware)
+            hardware.add (i + 1);
+
+    if (hardware.size() == 1)
+        return found (hardware.getFirst());
+
+    return notFound (hardware.isEmpty() ? Found::none : Found::several,
+                     hardware.isEmpty() ? "No MIDI output is a device's own port (a pedal in its update mode shows up as one)."
+                                        : "More than one MIDI output is a device's own port: name the pedal's with "
+                                          "--output TEXT or --outputid N.",
+                     outputs);
 }

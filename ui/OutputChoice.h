@@ -2,29 +2,75 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+class CommandLineOptions;
 class MidiDeviceLayer;
 
 /**
     The output an unattended update goes to, as the command line names it:
-    --output's text when given, else --outputid's number. Outputs are numbered
-    as --list-outputs numbers them (1-based, the device layer's order), which
-    is also the order of the window's list.
+    --output's text when given, else --outputid's number, else (without a
+    window) the one output that is a device's own port, which is what a pedal
+    in its update mode shows up as; a window's unattended start takes output 1
+    then. Outputs are numbered as --list-outputs numbers them (1-based, the
+    device layer's order), which is also the order of the window's list.
+
+    The outputs are read once for a choice, and the output chosen is carried
+    on by its identifier: a device that comes or goes before it opens shifts
+    nothing.
 
     Message thread.
 */
 class OutputChoice
 {
 public:
-    /** The outputs whose identifier is text, or whose name holds it, ignoring
-        case, as 1-based numbers in outputs. An identifier that equals text wins
-        alone; an empty text matches nothing. */
-    static juce::Array<int> matching (const juce::Array<juce::MidiDeviceInfo>& outputs, const juce::String& text);
+    /** One output as the lists show it. */
+    struct Listed
+    {
+        juce::MidiDeviceInfo device;
+        juce::String listedName;    ///< as the lists show it: a repeated name gets " (2)", " (3)"...
+        bool hardware = false;      ///< a device's own port (MidiDeviceLayer::isHardwareOutput)
+    };
 
-    /** The number of the output named among the layer's outputs by text (when
-        not empty) or else by number: 0 when none is listed (yet), -1 when text
-        names several, which no wait mends. Otherwise whyNot says why, then
-        "Nothing was sent." and the list of outputs. */
-    static int find (const juce::String& text, int number, MidiDeviceLayer& layer, juce::String& whyNot);
+    /** What the command line names. */
+    struct Request
+    {
+        juce::String text;                  ///< --output's; empty when not given
+        int number = 1;                     ///< --outputid's, 1 when not given
+        bool numberGiven = false;
+        bool hardwareWhenUnnamed = false;   ///< nothing named: the one hardware output, never output 1
+
+        /** withoutWindow: an update with no window, which never guesses. */
+        static Request from (const CommandLineOptions& options, bool withoutWindow);
+    };
+
+    enum class Found
+    {
+        one,        ///< output names the output to open
+        none,       ///< nothing listed (yet) fits: a wait may mend it
+        several     ///< the request fits several outputs, which no wait mends
+    };
+
+    struct Result
+    {
+        Found found = Found::none;
+        juce::MidiDeviceInfo output;    ///< for one
+        juce::String whyNot;            ///< otherwise: why, "Nothing was sent." and the list
+    };
+
+    /** The layer's outputs, read once. */
+    static juce::Array<Listed> readOutputs (MidiDeviceLayer& layer);
+
+    /** One line per output, "N<tab>listed name<tab>identifier<tab>hardware" (or
+        "software" in the last column), N counted as --outputid counts. */
+    static juce::String describe (const juce::Array<Listed>& outputs);
+
+    /** The outputs whose identifier is text, or whose listed name holds it,
+        ignoring case, as 1-based numbers. An identifier that equals text wins
+        alone; an empty text matches nothing. */
+    static juce::Array<int> matching (const juce::Array<Listed>& outputs, const juce::String& text);
+
+    /** The output the request names among the outputs listed now. */
+    static Result choose (const Request& request, const juce::Array<Listed>& outputs);
+    static Result choose (const Request& request, MidiDeviceLayer& layer);
 
 private:
     OutputChoice() = delete;

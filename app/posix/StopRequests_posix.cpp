@@ -1,4 +1,5 @@
-// Signals: SIGINT and SIGTERM are counted, SIGPIPE ignored.
+// Signals: SIGINT, SIGTERM and SIGHUP (a closed terminal or SSH session) are
+// counted, SIGPIPE ignored.
 
 #include "app/StopRequests.h"
 
@@ -22,6 +23,7 @@ void StopRequests::install()
 
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
+    sigaction (SIGHUP, &action, nullptr);
 
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

@@ -15,6 +15,12 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput
     return nullptr;
 }
 
+bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String&)
+{
+    // JUCE's lists say nothing of what a device is.
+    return false;
+}
+
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()>)
 {
     return nullptr;

@@ -19,12 +19,22 @@ namespace
     constexpr int portsPerDevice = 32;
 }
 
+bool AlsaRawMidiPort::isDevicePort (const SequencerPort& port) noexcept
+{
+    return port.kernelClient && port.hardware && port.card >= 0;
+}
+
 AlsaRawMidiPort::Route AlsaRawMidiPort::routeFor (const SequencerPort& port, const RawOutputLookup& lookup)
 {
     using Through = Route::Through;
 
-    if (! port.kernelClient || ! port.hardware || port.card < 0)
+    if (! port.kernelClient || ! port.hardware)
         return {};
+
+    // A hardware port whose client has no card (any more): no raw device to
+    // write, and the bridge is never the way to a device.
+    if (! isDevicePort (port))
+        return { Through::nothing, {} };
 
     const int device = port.port / portsPerDevice;
     const int subdevice = port.port % portsPerDevice;
@@ -72,6 +82,57 @@ namespace
 
 }
 
+namespace
+{
+    /** What the sequencer says now of the port named by a JUCE identifier:
+        nothing when the identifier names no port, or the port is not there;
+        sequencerAnswered is false when the sequencer cannot be asked. */
+    std::optional<AlsaRawMidiPort::SequencerPort> readSequencerPort (const juce::String& identifier,
+                                                                     bool& sequencerAnswered)
+    {
+        int client = 0, portNumber = 0;
+        sequencerAnswered = true;
+
+        if (! AlsaSequencerOutput::parseAddress (identifier, client, portNumber))
+            return std::nullopt;
+
+        snd_seq_t* seq = nullptr;
+
+        if (snd_seq_open (&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0 || seq == nullptr)
+        {
+            sequencerAnswered = false;
+            return std::nullopt;
+        }
+
+        std::optional<AlsaRawMidiPort::SequencerPort> port;
+        snd_seq_client_info_t* clientInfo = nullptr;
+        snd_seq_client_info_alloca (&clientInfo);
+        snd_seq_port_info_t* portInfo = nullptr;
+        snd_seq_port_info_alloca (&portInfo);
+
+        if (snd_seq_get_any_client_info (seq, client, clientInfo) == 0
+            && snd_seq_get_any_port_info (seq, client, portNumber, portInfo) == 0)
+        {
+            port = AlsaRawMidiPort::SequencerPort();
+            port->kernelClient = snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT;
+            port->card = snd_seq_client_info_get_card (clientInfo);
+            port->port = portNumber;
+            port->hardware = (snd_seq_port_info_get_type (portInfo) & SND_SEQ_PORT_TYPE_HARDWARE) != 0;
+            port->name = juce::String::fromUTF8 (snd_seq_port_info_get_name (portInfo));
+        }
+
+        snd_seq_close (seq);
+        return port;
+    }
+}
+
+bool AlsaRawMidiPort::isDevicePort (const juce::String& identifier)
+{
+    bool sequencerAnswered = false;
+    const auto port = readSequencerPort (identifier, sequencerAnswered);
+    return port.has_value() && isDevicePort (*port);
+}
+
 AlsaRawMidiPort::Route AlsaRawMidiPort::routeForSequencerPort (const juce::String& identifier)
 {
     int client = 0, portNumber = 0;
@@ -80,34 +141,17 @@ AlsaRawMidiPort::Route AlsaRawMidiPort::routeForSequencerPort (const juce::Strin
     if (! AlsaSequencerOutput::parseAddress (identifier, client, portNumber))
         return {};
 
-    snd_seq_t* seq = nullptr;
+    bool sequencerAnswered = false;
+    const auto known = readSequencerPort (identifier, sequencerAnswered);
 
     // Whether it is a device's port cannot be told: not through the bridge.
-    if (snd_seq_open (&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0 || seq == nullptr)
+    if (! sequencerAnswered)
         return { Route::Through::nothing, {} };
 
-    SequencerPort port;
-    snd_seq_client_info_t* clientInfo = nullptr;
-    snd_seq_client_info_alloca (&clientInfo);
-    snd_seq_port_info_t* portInfo = nullptr;
-    snd_seq_port_info_alloca (&portInfo);
-    bool known = false;
+    if (! known.has_value())
+        return { Route::Through::gone, {} };
 
-    if (snd_seq_get_any_client_info (seq, client, clientInfo) == 0
-        && snd_seq_get_any_port_info (seq, client, portNumber, portInfo) == 0)
-    {
-        known = true;
-        port.kernelClient = snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT;
-        port.card = snd_seq_client_info_get_card (clientInfo);
-        port.port = portNumber;
-        port.hardware = (snd_seq_port_info_get_type (portInfo) & SND_SEQ_PORT_TYPE_HARDWARE) != 0;
-        port.name = juce::String::fromUTF8 (snd_seq_port_info_get_name (portInfo));
-    }
-
-    snd_seq_close (seq);
-
-    if (! known)
-        return {};
+    const auto port = *known;
 
     return routeFor (port, [] (int card, int device, int subdevice) -> std::optional<RawOutput>
     {

@@ -56,18 +56,27 @@ public:
         {
             sequencer,      ///< a program's port, Midi Through, a virtual raw MIDI port
             rawDevice,      ///< a device's own port: through rawDevice
-            nothing         ///< a device's own port whose raw MIDI device cannot be found
+            nothing,        ///< a device's own port whose raw MIDI device cannot be found
+            gone            ///< a port the sequencer does not know (now)
         };
 
         Through through = Through::sequencer;
         juce::String rawDevice;     ///< "hw:C,D,S", for rawDevice
     };
 
-    /** A port of a kernel client that has a card, with the hardware type flag,
-        is a device's own port: the sequencer's bridge to one of the card's raw
-        MIDI outputs (or a card's synthesizer). It is written through its raw
-        MIDI device or not at all, never through the bridge, which cuts or
-        drops a message it has no room for while the sender is told it went.
+    /** A port of a kernel client with the hardware type flag and a card: a
+        device's own port, the sequencer's bridge to one of the card's raw MIDI
+        outputs (or a card's synthesizer), such as a USB MIDI device's. */
+    static bool isDevicePort (const SequencerPort& port) noexcept;
+
+    /** Whether the sequencer port named by a JUCE identifier ("client-port") is
+        a device's own port now; false when the sequencer cannot be asked. */
+    static bool isDevicePort (const juce::String& identifier);
+
+    /** A device's own port (isDevicePort, or a kernel client's hardware port
+        that reports no card, as while its card goes away) is written through
+        its raw MIDI device or not at all, never through the bridge, which cuts
+        or drops a message it has no room for while the sender is told it went.
         The bridge numbers its ports device × 32 + subdevice and names each
         after its subdevice, or after the device (with "-S" when it has
         several), or, when both are unnamed, "MIDI C-D" (or "MIDI C-D-S"); the
@@ -77,7 +86,9 @@ public:
 
     /** routeFor with what the system reports for the sequencer port named by a
         JUCE identifier ("client-port"). When the sequencer cannot be asked,
-        nothing; a port it does not know, the sequencer (whose open fails). */
+        nothing; a port it does not know, gone: it is not opened through the
+        sequencer, where a device's port could take its address meanwhile (a
+        pedal that restarted and got the same client number). */
     static Route routeForSequencerPort (const juce::String& identifier);
 
     /** Opens hw:C,D,S for output, non-blocking; nullptr (and *whyNot) when it

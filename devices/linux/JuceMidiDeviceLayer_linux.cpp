@@ -30,6 +30,9 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput
 
             return nullptr;
 
+        case AlsaRawMidiPort::Route::Through::gone:
+            return nullptr;     // unavailable, as the layer's open has set it
+
         case AlsaRawMidiPort::Route::Through::nothing:
             break;
     }
@@ -38,6 +41,11 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput
         *whyNot = OpenFailure::noRawDevice;
 
     return nullptr;
+}
+
+bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String& identifier)
+{
+    return AlsaRawMidiPort::isDevicePort (identifier);
 }
 
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()> onDevicesChanged)

@@ -12,6 +12,11 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput
     return WinMmMidiOutput::open (identifier, whyNot);
 }
 
+bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String& identifier)
+{
+    return WinMmMidiOutput::isHardwarePort (identifier);
+}
+
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()> onDevicesChanged)
 {
     return std::make_unique<WinMmDeviceWatcher> (std::move (onDevicesChanged));

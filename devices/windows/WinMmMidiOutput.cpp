@@ -26,6 +26,24 @@ namespace
 
 }
 
+bool WinMmMidiOutput::isHardwarePort (const juce::String& identifier)
+{
+    // JUCE lists WinMM's outputs in WinMM's order: the position is the device id.
+    const auto devices = juce::MidiOutput::getAvailableDevices();
+
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        if (devices.getReference (i).identifier != identifier)
+            continue;
+
+        MIDIOUTCAPSW caps {};
+        return ::midiOutGetDevCapsW (static_cast<UINT_PTR> (i), &caps, sizeof (caps)) == MMSYSERR_NOERROR
+               && caps.wTechnology == MOD_MIDIPORT;
+    }
+
+    return false;
+}
+
 std::unique_ptr<WinMmMidiOutput> WinMmMidiOutput::open (const juce::String& identifier,
                                                         MidiDeviceLayer::OpenFailure* whyNot)
 {

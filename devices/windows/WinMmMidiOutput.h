@@ -32,6 +32,12 @@ public:
     static std::unique_ptr<WinMmMidiOutput> open (const juce::String& identifier,
                                                   MidiDeviceLayer::OpenFailure* whyNot);
 
+    /** Whether WinMM gives the output that JUCE lists first with this
+        identifier as a MIDI hardware port (MOD_MIDIPORT, as a USB MIDI
+        device's is), and not as a synthesizer (the system's own software
+        synthesizer is MOD_SWSYNTH) or the MIDI mapper. */
+    static bool isHardwarePort (const juce::String& identifier);
+
     ~WinMmMidiOutput() override;
 
     TxResult sendMessageNow (const juce::MidiMessage& message) override;

@@ -99,6 +99,10 @@ TEST_F (MainWindowTest, ClosingDuringATransferStopsItFirst)
 
     const auto sent = fake.getSent ("Pedal A").size();
     EXPECT_LT (sent, 6u);
+
+    // What was sent reached the device before the output closed.
+    EXPECT_EQ (fake.getDrainCount ("Pedal A"), 1);
+    EXPECT_EQ (fake.getSentAtLastDrain ("Pedal A"), sent);
     window.reset();
     ASSERT_TRUE (MessageLoop::flush());
 
@@ -298,7 +302,9 @@ TEST_F (MainWindowTest, UnattendedWithQuitOnFailureEndsWhenTheUpdateFails)
 // The close button during a send that never finishes: the worker gives up
 // the send at the exit request and ends, well within the close's wait, so
 // that no thread is ever ended by force; the transfer counts as stopped.
-TEST_F (MainWindowTest, ClosingDuringASendThatNeverFinishesEndsTheWorkerAtOnce)
+// The close first lets the pedal take what was sent, then, as this one takes
+// nothing, cuts the send: the worker has ended within the close's wait.
+TEST_F (MainWindowTest, ClosingDuringASendThatNeverFinishesEndsTheWorkerWithinTheCloseWait)
 {
     fake.setNeverFinishes ("Pedal B", true);
     open ("--autoupdate --outputid 2");
@@ -309,9 +315,10 @@ TEST_F (MainWindowTest, ClosingDuringASendThatNeverFinishesEndsTheWorkerAtOnce)
     window->closeButtonPressed();
     const auto took = juce::Time::getMillisecondCounterHiRes() - t0;
 
-    // The figure, for the record (the bound below is the destructor's wait).
-    std::cout << "[ measure  ] exit request to the worker's end: " << took << " ms" << std::endl;
-    EXPECT_LT (took, 2000.0);
+    // The figure, for the record.
+    std::cout << "[ measure  ] close to the worker's end: " << took << " ms" << std::endl;
+    EXPECT_GE (took, (double) MainWindow::stopBeforeCloseMs) << "the pedal was given its time";
+    EXPECT_LT (took, (double) MainWindow::closeWaitMs);
     EXPECT_FALSE (protocol->isThreadRunning());
     EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::stopped);
     EXPECT_EQ (app.quitRequests.load(), 1);

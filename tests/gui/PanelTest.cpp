@@ -279,8 +279,8 @@ TEST_F (Panel, EachPickOfAnOutputHeldElsewhereGetsOneBox)
     dynamic_cast<juce::ChangeBroadcaster&> (transport()).sendChangeMessage();
     ASSERT_TRUE (MessageLoop::flush());
     ASSERT_EQ (boxes.seen().size(), 1u);
-    EXPECT_EQ (boxes.seen()[0].title, ContentComp::inUseTitle);
-    EXPECT_EQ (boxes.seen()[0].message, ContentComp::inUseMessage ("Pedal B"));
+    EXPECT_EQ (boxes.seen()[0].title, "MIDI output in use");
+    EXPECT_EQ (boxes.seen()[0].message, InterfaceBaseClass::refusalText (InterfaceBaseClass::Refusal::inUse, "Pedal B"));
     EXPECT_TRUE (boxes.seen()[0].message.contains ("\"Pedal B\" is in use by another program"));
     EXPECT_EQ (boxes.seen()[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_FALSE (updateButton->isEnabled());
@@ -305,8 +305,8 @@ TEST_F (Panel, ADevicesPortWithoutItsRawDeviceGetsABoxAndNothingIsSent)
     choose (2);
     ASSERT_TRUE (MessageLoop::flush());
     ASSERT_EQ (boxes.seen().size(), 1u);
-    EXPECT_EQ (boxes.seen()[0].title, ContentComp::noRawDeviceTitle);
-    EXPECT_EQ (boxes.seen()[0].message, ContentComp::noRawDeviceMessage ("Pedal B"));
+    EXPECT_EQ (boxes.seen()[0].title, "MIDI output cannot be written");
+    EXPECT_EQ (boxes.seen()[0].message, InterfaceBaseClass::refusalText (InterfaceBaseClass::Refusal::noRawDevice, "Pedal B"));
     EXPECT_TRUE (boxes.seen()[0].message.contains ("\"Pedal B\" is a device's own port, but its raw MIDI device"));
     EXPECT_FALSE (updateButton->isEnabled());
 

@@ -220,10 +220,12 @@ case "$case_name" in
             grep -qF -- "$says" <<< "$err" || fail "--no-window $args: standard error does not say '$says': $err"
             grep -q 'Nothing was sent' <<< "$err" || fail "--no-window $args: standard error does not say that nothing was sent: $err"
         done <<'CASES'
-3|There is no MIDI output number 1.|
+3|No MIDI output is a device's own port|
 3|There is no MIDI output number 7.|--outputid 7
 3|No MIDI output matches "pedal".|--output pedal
 5|unknown option --bogus|--bogus
+5|--output needs a value, and none follows it|--output
+5|--wait needs a value, but --output follows it|--wait --output pedal
 3|File /no/such/file.syx not found|--file /no/such/file.syx
 CASES
         # Standard error a pipe whose reader has gone: a write there raises
@@ -254,8 +256,8 @@ CASES
 5|there is no display to show the window on|
 5|Veltrava --no-window|--file /no/such/file.syx
 5|unknown option --bogus|--bogus
-3|There is no MIDI output number 1.|--autoupdate
-3|There is no MIDI output number 1.|--autoupdate --quit-on-failure
+3|No MIDI output is a device's own port|--autoupdate
+3|No MIDI output is a device's own port|--autoupdate --quit-on-failure
 3|File /no/such/file.syx not found|--autoupdate --file /no/such/file.syx
 CASES
         ;;

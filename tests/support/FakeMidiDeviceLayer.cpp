@@ -38,7 +38,13 @@ public:
         return owner.sendFrom (name, identifier, instance, message);
     }
 
-    TxResult drain (std::chrono::milliseconds) override   { return owner.drainFrom (name, instance); }
+    TxResult drain (std::chrono::milliseconds) override
+    {
+        if (owner.drainHangsOn (name))
+            return owner.hangFrom (name, [this] { return shouldStopWaiting(); });
+
+        return owner.drainFrom (name, instance);
+    }
     bool isAlive() override                                 { return owner.isInstanceAlive (name, instance); }
 
 private:
@@ -104,6 +110,30 @@ juce::String FakeMidiDeviceLayer::nameOf (const juce::Array<juce::MidiDeviceInfo
             return d.name;
 
     return {};
+}
+
+int FakeMidiDeviceLayer::getOpenRefusals (const juce::String& outputName) const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    const auto found = openRefusals.find (outputName);
+    return found != openRefusals.end() ? found->second : 0;
+}
+
+void FakeMidiDeviceLayer::setHardware (const juce::String& outputName, bool hardware)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    if (hardware)
+        hardwareOutputs.insert (outputName);
+    else
+        hardwareOutputs.erase (outputName);
+}
+
+bool FakeMidiDeviceLayer::isHardwareOutput (const juce::String& identifier)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto name = nameOf (outputs, identifier);
+    return name.isNotEmpty() && hardwareOutputs.count (name) > 0;
 }
 
 void FakeMidiDeviceLayer::setOutputs (const juce::StringArray& names)
@@ -242,6 +272,8 @@ std::unique_ptr<MidiDeviceLayer::Output> FakeMidiDeviceLayer::openOutput (const 
 
     if (const auto failure = openFailures.find (name); failure != openFailures.end())
     {
+        ++openRefusals[name];
+
         if (whyNot != nullptr)
             *whyNot = failure->second;
 
@@ -306,6 +338,22 @@ TxResult FakeMidiDeviceLayer::drainFrom (const juce::String& outputName, int ins
     sentAtLastDrain[outputName] = it != sent.end() ? it->second.size() : 0;
     const auto result = drainResults.find (outputName);
     return result != drainResults.end() ? result->second : txSent;
+}
+
+void FakeMidiDeviceLayer::setDrainHangs (const juce::String& outputName, bool hang)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+
+    if (hang)
+        hangingDrains.insert (outputName);
+    else
+        hangingDrains.erase (outputName);
+}
+
+bool FakeMidiDeviceLayer::drainHangsOn (const juce::String& outputName) const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return hangingDrains.count (outputName) > 0;
 }
 
 void FakeMidiDeviceLayer::setNeverFinishes (const juce::String& outputName, bool hang)

@@ -40,6 +40,9 @@ public:
     void addOutput (const juce::String& name, int position = -1);
     void removeOutput (const juce::String& name);
 
+    /** Outputs of that name count as a device's own port (isHardwareOutput). */
+    void setHardware (const juce::String& outputName, bool hardware);
+
     /** The next `sends` sends to that output are refused as busy, and nothing of them recorded. */
     void setBusy (const juce::String& outputName, int sends);
 
@@ -55,6 +58,9 @@ public:
     /** Until set back to none, opening that output gives nullptr, for that reason. */
     void setOutputOpenFailure (const juce::String& name, OpenFailure failure);
 
+    /** Opens of that output refused so far for a setOutputOpenFailure reason. */
+    int getOpenRefusals (const juce::String& outputName) const;
+
     /** The output of that name goes and comes back at once, under the same name and
         identifier (a device that restarted): outputs open on it are dead from now
         on (not alive, every send gone); a new open reaches the new device. The
@@ -69,7 +75,11 @@ public:
         nothing recorded as sent. */
     void setNeverFinishes (const juce::String& outputName, bool hang);
 
-    /** Blocks until a send to that output hangs, or the timeout ran out. */
+    /** While hang is true, drains of that output wait as such a send does (a
+        device that stopped taking data), and count as hanging sends. */
+    void setDrainHangs (const juce::String& outputName, bool hang);
+
+    /** Blocks until a send (or drain) to that output hangs, or the timeout ran out. */
     bool waitForHangingSend (const juce::String& outputName, int timeoutMs) const;
 
     /** What drains of that output report from now on (sent by default). */
@@ -118,6 +128,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getOutputs() override;
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) override;
+    bool isHardwareOutput (const juce::String& identifier) override;
     std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
     void addListener (Listener* listener) override;
     void removeListener (Listener* listener) override;
@@ -146,6 +157,7 @@ private:
                          const juce::MidiMessage& message);
     TxResult drainFrom (const juce::String& outputName, int instance);
     bool hangsOn (const juce::String& outputName) const;
+    bool drainHangsOn (const juce::String& outputName) const;
     TxResult hangFrom (const juce::String& outputName, const std::function<bool()>& shouldStop);
     void wakeHangingSends();
     bool isInstanceAlive (const juce::String& outputName, int instance) const;
@@ -160,7 +172,9 @@ private:
     juce::Array<juce::MidiDeviceInfo> outputs, inputs;
     int nextIdentifier = 1;
     std::set<juce::String> refused;
+    std::set<juce::String> hardwareOutputs;     // by name
     std::map<juce::String, OpenFailure> openFailures;
+    std::map<juce::String, int> openRefusals;   // output name -> opens refused for an openFailures reason
     std::map<juce::String, int> instances;      // output name -> the device now there (0 until replugged)
     std::map<juce::String, TxResult> drainResults;
     std::map<juce::String, int> drainCounts;
@@ -169,6 +183,7 @@ private:
     std::map<juce::String, int> openOutputs;    // name -> open count
     std::map<juce::String, int> sendsInProgress;
     std::set<juce::String> neverFinishing;
+    std::set<juce::String> hangingDrains;
     std::map<juce::String, int> hangingSends;
     juce::StringArray log;
     int cutSends = 0;

@@ -31,6 +31,7 @@ public:
     bool IsConnected() override;
     int getHeight() override { return 50; }
     void setOutputDevice (int id) override;
+    void selectOutput (const juce::MidiDeviceInfo&) override  { setOutputDevice (1); }
     int Flush() override;
     void setInputDevice (int) override {}
 

@@ -89,7 +89,7 @@ TEST (CommandLine, TheWindowlessOptionsAndTheUnknownOnes)
         { "--no-windows",                                  false, "",            1, { "--no-windows" } },
         { "--no-window --output Veltrava",                 true,  "Veltrava",    1, {} },
         { "--output \"Veltrava MIDI 1\" --no-window",      true,  "Veltrava MIDI 1", 1, {} },
-        { "--output --no-window",                          true,  "--no-window", 1, {} },
+        { "--output --no-window",                          true,  "",            1, {} },
         { "--output",                                      false, "",            1, {} },
         { "--no-window --outputid -2 --inputid -1",        true,  "",            1, {} },
         { "--no-window --outptu pedal -x",                 true,  "",            1, { "--outptu", "-x" } },
@@ -111,16 +111,58 @@ TEST (CommandLine, TheWindowlessOptionsAndTheUnknownOnes)
         EXPECT_EQ (o.unknownOptions, row.unknown);
     }
 
-    // --wait's seconds: a number, none below 0; its value is no option.
-    const std::pair<const char*, int> waits[] = {
-        { "--no-window --wait 5", 5 }, { "--no-window --WAIT 30 --output pedal", 30 }, { "--no-window --wait -3", 0 },
-        { "--no-window --wait", 0 }, { "--no-window --wait x", 0 }, { "--no-window", 0 },
+}
+
+// An option's value that is missing, empty, another option or not of its
+// kind: one problem, which names the option and says why (an update without a
+// window refuses to start on it); the value that does is read.
+TEST (CommandLine, AValueThatIsMissingOrWrongIsOneProblemNamingItsOption)
+{
+    const struct
+    {
+        const char* commandLine;
+        const char* problem;        // empty: none
+        const char* outputText;
+        int waitSeconds;
+        bool numberGiven;
+    } table[] = {
+        { "--no-window --wait 5",                     "",                                         "",      5,  false },
+        { "--no-window --WAIT 30 --output pedal",     "",                                         "pedal", 30, false },
+        { "--no-window --wait 0",                     "",                                         "",      0,  false },
+        { "--no-window --outputid 2",                 "",                                         "",      0,  true },
+        { "--no-window",                              "",                                         "",      0,  false },
+        { "--no-window --wait -3",                    "--wait needs a whole number of seconds, and \"-3\"", "", 0, false },
+        { "--no-window --wait x",                     "--wait needs a whole number of seconds",   "",      0,  false },
+        { "--no-window --wait 5s",                    "--wait needs a whole number of seconds",   "",      0,  false },
+        { "--no-window --wait",                       "--wait needs a value, and none follows it", "",     0,  false },
+        { "--no-window --wait --output pedal",        "--wait needs a value, but --output follows it", "pedal", 0, false },
+        { "--no-window --output",                     "--output needs a value, and none follows it", "",   0,  false },
+        { "--no-window --output \"\"",                "--output's value is empty",                "",      0,  false },
+        { "--no-window --output \"\" --wait 5",       "--output's value is empty",                "",      5,  false },
+        { "--no-window --output --wait 5",            "--output needs a value, but --wait follows it", "", 5,  false },
+        { "--no-window --outputid",                   "--outputid needs a value, and none follows it", "", 0,  true },
+        { "--no-window --outputid 0",                 "--outputid needs an output's number",      "",      0,  true },
+        { "--no-window --outputid -2",                "--outputid needs an output's number",      "",      0,  true },
+        { "--no-window --outputid two",               "--outputid needs an output's number",      "",      0,  true },
+        { "--no-window --outputid --output pedal",    "--outputid needs a value, but --output follows it", "pedal", 0, true },
+        { "--no-window --inputid --output pedal",     "",                                         "pedal", 0,  false },
+        { "--no-window --file --wait",                "",                                         "",      0,  false },
     };
 
-    for (auto [commandLine, seconds] : waits)
+    for (auto& row : table)
     {
-        const auto o = CommandLineOptions::parse (commandLine);
-        EXPECT_EQ (o.waitSeconds, seconds) << commandLine;
-        EXPECT_TRUE (o.unknownOptions.isEmpty()) << commandLine;
+        SCOPED_TRACE (row.commandLine);
+        const auto o = CommandLineOptions::parse (row.commandLine);
+
+        if (juce::String (row.problem).isEmpty())
+            EXPECT_TRUE (o.valueProblem.isEmpty()) << o.valueProblem;
+        else
+            EXPECT_TRUE (o.valueProblem.startsWith (row.problem)) << o.valueProblem;
+
+        EXPECT_EQ (o.outputText, juce::String (row.outputText));
+        EXPECT_EQ (o.waitSeconds, row.waitSeconds);
+        EXPECT_EQ (o.outputNumberGiven, row.numberGiven);
+        EXPECT_TRUE (o.unknownOptions.isEmpty()) << o.unknownOptions.joinIntoString (" ");
+        EXPECT_TRUE (o.noWindow);
     }
 }

@@ -10,10 +10,11 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
 {
     FakeMidiDeviceLayer devices;
     devices.setOutputs ({ "Midi Through Port-0", "Pedal MIDI 1", "Midi Through Port-0" });
+    devices.setHardware ("Pedal MIDI 1", true);
 
-    const auto outputs = "1\tMidi Through Port-0\tout-1\n"
-                         "2\tPedal MIDI 1\tout-2\n"
-                         "3\tMidi Through Port-0 (2)\tout-3\n";
+    const auto outputs = "1\tMidi Through Port-0\tout-1\tsoftware\n"
+                         "2\tPedal MIDI 1\tout-2\thardware\n"
+                         "3\tMidi Through Port-0 (2)\tout-3\tsoftware\n";
 
     struct Case { const char* commandLine; const char* startsWith; };
 
@@ -70,6 +71,10 @@ TEST (CommandLineTool, JoinsArgumentsAsJuceDoes)
     const char* args[] = { "prog", "--file", "/tmp/My Pedal.syx", "\"quoted one\"", "x" };
     EXPECT_EQ (CommandLineTool::joinArguments (5, args), "--file \"/tmp/My Pedal.syx\" \"quoted one\" x");
     EXPECT_EQ (CommandLineTool::joinArguments (1, args), "");
+
+    // An empty argument (a shell variable that is empty) stays visible.
+    const char* empty[] = { "prog", "--no-window", "--output", "" };
+    EXPECT_EQ (CommandLineTool::joinArguments (4, empty), "--no-window --output \"\"");
 }
 
 TEST (CommandLineOptions, QuitOnFailureOnlyInTheUnattendedMode)

@@ -310,6 +310,47 @@ TEST_F (UploadEngine, ExitRequestDuringAPauseLetsThePauseRunOut)
     EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::stopped);
 }
 
+// A stop lets the message being written go whole, then flushes the transport
+// so that what went reaches the device before the transfer ends as stopped;
+// an exit request, or a flush that fails, leaves messages that the device may
+// not have taken, and says so.
+TEST_F (UploadEngine, AStopFlushesWhatWentBeforeItEnds)
+{
+    const struct { const char* name; bool exitRequest; int flushResult; int flushes; bool pending; } cases[] = {
+        { "stop",                       false, txSent,    1, false },
+        { "stop, the device stalls",    false, txStalled, 1, true },
+        { "exit request",               true,  txSent,    0, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        transport.clear();
+        transport.setFlushResult (c.flushResult);
+        make ({ 599, 599, 599, 599 });
+        protocol->Upload();
+        ASSERT_TRUE (runUntilSent (1));
+
+        if (c.exitRequest)
+            protocol->signalThreadShouldExit();
+        else
+            protocol->stopAfterMessage();
+
+        ASSERT_TRUE (runToEnd());
+        EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::stopped);
+        EXPECT_LT (transport.getCount(), 4u);
+        EXPECT_EQ (transport.getFlushCount(), c.flushes);
+
+        if (c.flushes > 0)
+        {
+            EXPECT_EQ (transport.getCountAtLastFlush(), transport.getCount()) << "after the last message sent";
+        }
+
+        EXPECT_EQ (protocol->endedWithMessagesPending(), c.pending);
+        EXPECT_EQ (protocol->getMessagesSent(), transport.getCount());
+    }
+}
+
 // Once the last message has gone (and the output has drained), a request to
 // stop during its pause stops nothing: the transfer completed.
 TEST_F (UploadEngine, ExitRequestDuringTheLastPauseStillCompletes)

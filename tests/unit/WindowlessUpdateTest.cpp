@@ -4,6 +4,7 @@
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
+#include "app/StopRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,60 @@ TEST_F (WindowlessUpdateTest, ARefusalEndsItBeforeAnythingIsSent)
     EXPECT_TRUE (printed.contains ("2\tPedal A\t")) << printed;
 }
 
+// What a script or a bench may type, the pedal being "Pedal A" where it is a
+// device's own port: the output that gets the image, or the status and the
+// reason, with nothing sent. Nothing is ever guessed: no output named is the
+// one hardware output, and an option's value that is missing or wrong stops
+// the run before anything opens.
+TEST_F (WindowlessUpdateTest, TheOutputIsNamedOrTheOneHardwarePortNeverAGuess)
+{
+    const auto image = writeImage (3, 20);
+    const struct
+    {
+        juce::String commandLine;
+        bool pedalIsHardware;
+        int status;
+        const char* output;     // the output that got the image whole; none when empty
+        const char* says;
+    } table[] = {
+        { "--no-window",                          true,  UnattendedPolicy::completedOrInteractive, "Pedal A", "\"Pedal A\"" },
+        { "--no-window",                          false, UnattendedPolicy::noTransfer,  "", "No MIDI output is a device's own port" },
+        { "--no-window --output \"\"",            true,  UnattendedPolicy::cannotStart, "", "--output's value is empty" },
+        { "--no-window --output",                 true,  UnattendedPolicy::cannotStart, "", "--output needs a value, and none follows it" },
+        { "--no-window --wait --output pedal",    true,  UnattendedPolicy::cannotStart, "", "--wait needs a value, but --output follows it" },
+        { "--no-window --wait 5s --output pedal", true,  UnattendedPolicy::cannotStart, "", "--wait needs a whole number of seconds" },
+        { "--no-window --outputid",               true,  UnattendedPolicy::cannotStart, "", "--outputid needs a value" },
+        { "--no-window --outputid 0",             true,  UnattendedPolicy::cannotStart, "", "--outputid needs an output's number" },
+        { "--no-window --outputid 3",             true,  UnattendedPolicy::completedOrInteractive, "Pedal B", "\"Pedal B\"" },
+        { "--no-window --output \"pedal b\"",     true,  UnattendedPolicy::completedOrInteractive, "Pedal B", "\"Pedal B\"" },
+    };
+
+    for (auto& row : table)
+    {
+        SCOPED_TRACE (row.commandLine);
+        printed.clear();
+        devices.clearSent();
+        devices.setHardware ("Pedal A", row.pedalIsHardware);
+        auto update = makeUpdate (row.commandLine + " --file " + image);
+        update->start();
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+        EXPECT_EQ (update->getExitStatus(), row.status) << printed;
+        EXPECT_TRUE (printed.contains (row.says)) << printed;
+
+        if (juce::String (row.output).isEmpty())
+            EXPECT_EQ (devices.getSentCount(), 0u);
+        else
+            EXPECT_EQ (devices.getSent (row.output), messages);
+    }
+
+    // With no output named and none that is hardware, the list says which are.
+    devices.setHardware ("Pedal A", false);
+    printed.clear();
+    makeUpdate ("--no-window")->start();
+    EXPECT_TRUE (printed.contains ("1\tMidi Through Port-0\tout-1\tsoftware\n")) << printed;
+}
+
 // On a terminal and in a log alike: the full bar, then the outcome once, on a
 // line of its own.
 TEST_F (WindowlessUpdateTest, AnImageReachesTheNamedOutputWholeAndTheRunEndsWithZero)
@@ -141,6 +196,66 @@ TEST_F (WindowlessUpdateTest, WithWaitThePedalMayComeAfterTheStart)
     EXPECT_TRUE (printed.contains ("More than one MIDI output matches")) << printed;
 }
 
+// A pedal just plugged in may refuse its user for a moment (on a desktop its
+// device nodes are given to the user a moment after its port is announced):
+// during a wait a refused open is looked at again; at the wait's end the last
+// refusal is the reason, with 3.
+TEST_F (WindowlessUpdateTest, WithWaitARefusedOpenIsTriedAgainUntilTheWaitEnds)
+{
+    devices.setOutputOpenFailure ("Pedal C", MidiDeviceLayer::OpenFailure::noRawDevice);
+    auto update = makeUpdate ("--no-window --wait 60 --output \"pedal c\" --file " + writeImage (5, 30));
+    update->start();
+    devices.addOutput ("Pedal C");
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return devices.getOpenRefusals ("Pedal C") >= 2; }, 30000)) << printed;
+    EXPECT_FALSE (update->hasEnded()) << printed;
+
+    devices.setOutputOpenFailure ("Pedal C", MidiDeviceLayer::OpenFailure::none);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (devices.getSent ("Pedal C"), messages);
+
+    printed.clear();
+    devices.setOutputInUse ("Pedal C", true);
+    update = makeUpdate ("--no-window --wait 1 --output \"pedal c\"");
+    update->start();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+    EXPECT_TRUE (printed.contains ("is in use by another program")) << printed;
+}
+
+// A stop before anything was sent, during the start or the wait, ends with 3:
+// no update ran.
+TEST_F (WindowlessUpdateTest, AStopBeforeTheTransferSendsNothingAndEndsWithThree)
+{
+    const auto image = writeImage (3, 20);
+
+    for (const auto* commandLine : { "--no-window --output \"pedal a\" --file ", "--no-window --wait 60 --output \"pedal x\" --file " })
+    {
+        SCOPED_TRACE (commandLine);
+        printed.clear();
+        auto update = makeUpdate (commandLine + image);
+        const bool waits = juce::String (commandLine).contains ("--wait");
+
+        // During the start (the file read, the output opened), or during the wait.
+        if (! waits)
+            StopRequests::note();
+
+        update->start();
+
+        if (waits)
+        {
+            EXPECT_FALSE (update->hasEnded());
+            StopRequests::note();
+        }
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+        EXPECT_TRUE (printed.contains ("Nothing was sent.")) << printed;
+        EXPECT_EQ (devices.getSentCount(), 0u);
+    }
+}
+
 // As Ctrl-C asks: the transfer ends after the message being written, whole,
 // and the run ends with 2, saying that the pedal did not get it all.
 TEST_F (WindowlessUpdateTest, AStopEndsItAfterAWholeMessageWithTwo)
@@ -151,13 +266,13 @@ TEST_F (WindowlessUpdateTest, AStopEndsItAfterAWholeMessageWithTwo)
 
     ASSERT_TRUE (devices.waitForSent ("Pedal A", 2, 10000));
     update->requestStop();
-    update->requestStop();      // a second Ctrl-C changes nothing
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
     EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted);
-    EXPECT_TRUE (printed.endsWith (juce::String (WindowlessUpdate::stoppedText) + "\n")) << printed;
-
     const auto sent = devices.getSent ("Pedal A");
+    EXPECT_TRUE (printed.endsWith (juce::String (WindowlessUpdate::stoppedText) + "\n"
+                                   + WindowlessUpdate::stoppedCount (sent.size(), 40, true) + "\n")) << printed;
+
     ASSERT_GE (sent.size(), 2u);
     ASSERT_LT (sent.size(), messages.size());
 
@@ -165,10 +280,34 @@ TEST_F (WindowlessUpdateTest, AStopEndsItAfterAWholeMessageWithTwo)
         EXPECT_EQ (sent[i], messages[i]) << "message " << i << " went whole, in order";
 
     EXPECT_EQ (devices.getCutSends(), 0);
+
+    // What was sent was drained before the run ended, and the count shown is it.
+    EXPECT_EQ (devices.getDrainCount ("Pedal A"), 1);
+    EXPECT_EQ (devices.getSentAtLastDrain ("Pedal A"), sent.size());
+}
+
+// A pedal that takes nothing more as the stop comes is waited for (10 s at
+// most); a second Ctrl-C ends that wait at once, and the run says that the
+// last message may be cut.
+TEST_F (WindowlessUpdateTest, ASecondStopEndsTheWaitForThePedalAtOnce)
+{
+    devices.setDrainHangs ("Pedal A", true);
+    auto update = makeUpdate ("--no-window --outputid 2 --file " + writeImage (40, 600));
+    update->start();
+
+    ASSERT_TRUE (devices.waitForSent ("Pedal A", 2, 10000));
+    update->requestStop();
+    ASSERT_TRUE (devices.waitForHangingSend ("Pedal A", 10000)) << "the stop waits for the pedal";
+    EXPECT_FALSE (update->hasEnded());
+
+    // The hanging drain gives up by itself only after 30 s.
+    update->requestStop();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 10000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted);
+    EXPECT_TRUE (printed.contains ("the last message may be cut.\n")) << printed;
 }
 
 #if ! JUCE_WINDOWS
- #include "app/StopRequests.h"
  #include <csignal>
 
 // Ctrl-C as the terminal sends it: a signal to the process, which only counts

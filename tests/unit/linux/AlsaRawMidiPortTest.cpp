@@ -49,6 +49,7 @@ TEST (AlsaRawMidiPort, ADevicesPortGoesThroughItsRawDeviceOrNowhere)
         { "a last-resort name of another card",  { true, 3, 0, true, "MIDI 1-0" },          Through::nothing,   "" },
         { "a card with no raw output there",     { true, 2, 0, true, "Pedal MIDI 1" },      Through::nothing,   "" },
         { "a card that cannot be asked",         { true, 4, 0, true, "MIDI 4-0" },          Through::nothing,   "" },
+        { "a hardware port reporting no card",   { true, -1, 0, true, "Pedal MIDI 1" },     Through::nothing,   "" },
         { "a program's port",                    { false, -1, 0, false, "Pedal MIDI 1" },   Through::sequencer, "" },
         { "Midi Through (kernel, no card)",      { true, -1, 0, false, "Midi Through Port-0" }, Through::sequencer, "" },
         { "a virtual raw MIDI port (software)",  { true, 1, 0, false, "Pedal MIDI 1" },     Through::sequencer, "" },
