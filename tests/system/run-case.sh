@@ -313,7 +313,7 @@ check_pedal_user() {
     check_recording "user(--wait, plugged in)" amidi <(segment "$out/pedal-user.log" 1) 01 02 "$work/builtin.hex" -v pace=full -v tally=1
     exit_status_is user 0
     echo "user: $(fact user)"
-    echo "user: '$(fact user_first_line)' ... '$(fact user_last_line)', status $(fact user_status), $(fact user_run_cs) cs"
+    echo "user: '$(fact user_first_line)' ... '$(fact user_last_line)', status $(fact user_status), $(fact user_run_cs) cs; $(fact user_alsa_lines) lines from alsa-lib on standard error"
     # It met the moment in which the pedal's port was listed and its raw MIDI
     # device still root's: otherwise this run tells nothing.
     node=$(fact user_node)
@@ -329,11 +329,14 @@ check_pedal_user() {
         check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
         received=$(result "$label" messages)
         said=$(fact "${label}_count")
-        echo "$label: sent when the pedal had stopped after 30 messages (stopped then: $(fact "${label}_in_pause")); status $(fact "${label}_status"), $(fact "${label}_run_cs") cs"
-        echo "$label: '$(fact "${label}_progress")' / '$(fact "${label}_last_line")'; the pedal took $received"
+        echo "$label: signal $(fact "${label}_signalled"), the pedal having taken $(fact "${label}_at_pedal_when_signalled") messages; status $(fact "${label}_status"), $(fact "${label}_run_cs") cs"
+        echo "$label: '$(fact "${label}_progress")'$(grep "^FACT ${label}_said " "$work/out/guest.log" | sed "s/^FACT ${label}_said / \/ '/; s/\$/'/" | tr -d '\n'); the pedal took $received"
         [ "$(fact "${label}_in_pause")" = yes ] || fail "$label: the signal did not land while the pedal had stopped reading"
         [ -n "$received" ] && [ "$received" -lt 495 ] || fail "$label: the transfer did not stop ($received messages)"
-        [ -n "$said" ] && [ "$said" = "$received" ] || fail "$label: the program says '$said' messages were sent, the pedal took $received"
+        [ -n "$said" ] && [ "$said" = "$received" ] || fail "$label: the program's progress line says '$said' messages were sent, the pedal took $received"
+        # A closing line that counts what went must count the same.
+        said=$(grep "^FACT ${label}_said " "$work/out/guest.log" | grep -o '[0-9]\+ of 495' | grep -v "^$received of")
+        [ -z "$said" ] || fail "$label: the program's closing lines say $said messages, the pedal took $received"
         exit_status_is "$label" 2
     done
     # No output named, the pedal the one hardware output.

@@ -1150,14 +1150,14 @@ wait_bg() {
 
 # The lines a run printed on a terminal, each redrawing of the progress line
 # as a line of its own: the carriage returns as line ends, the erasing
-# escapes and script's own closing line gone.
-terminal_lines() { tr '\r' '\n' < "$1" | sed 's/\x1b\[K//g' | grep -v -e '^$' -e '^Script done on '; }
+# escapes and script's own opening and closing lines gone.
+terminal_lines() { tr '\r' '\n' < "$1" | sed 's/\x1b\[K//g' | grep -v -e '^$' -e '^Script started on ' -e '^Script done on '; }
 
 # stop_run LABEL SIGNAL: the built-in image to a pedal that stops reading for
 # 2 s after message 30 (the mark before the run is its first), on a terminal;
 # the signal once the pedal has stopped.
 stop_run() {
-    local label="$1" signal="$2" t0 landed
+    local label="$1" signal="$2" t0 landed signalled resumed
     pedal_start "$label" --stop-after 31 --stop-ms 2000
     pedal_mark 01
     t0=$(now_cs)
@@ -1165,15 +1165,21 @@ stop_run() {
         "/tmp/rec/$label.tty" < /dev/null > /dev/null 2> "/tmp/rec/$label.script-err"
     wait_until 60 pedal_said 'stopped reading' || fail "$label: the pedal did not stop reading within 60 s"
     kill "-$signal" "$(cat "/tmp/rec/$label.program")"
-    landed=yes
-    pedal_said 'resumed reading' && landed=no
-    fact "${label}_in_pause" "$landed"
-    fact "${label}_at_pedal_when_signalled" "$(( $(pedal_messages) - 1 ))"
+    read -r signalled _ < /proc/uptime
     wait_bg "$label" 60
     fact "${label}_run_cs" $(( $(now_cs) - t0 ))
+    # Whether the signal came before the pedal read again, on the pedal's
+    # clock (CLOCK_MONOTONIC; the uptime is the same clock here, no suspend),
+    # and how many of the program's messages it had taken by then.
+    resumed=$(grep -m 1 'resumed reading' "$pedal_err" | awk '{ print $2 }')
+    landed=$(awk -v s="$signalled" -v r="$resumed" 'BEGIN { print (r != "" && s + 0 < r + 0) ? "yes" : "no" }')
+    fact "${label}_in_pause" "$landed"
+    fact "${label}_signalled" "at uptime $signalled, the pedal stopped at $(grep -m 1 'stopped reading' "$pedal_err" | awk '{ print $2 }') and resumed at $resumed"
+    fact "${label}_at_pedal_when_signalled" "$(awk -v s="$signalled" '$1 + 0 < s + 0 && / F0/' "$pedal_log" | grep -v -c 'F0 7D 7F 01 F7')"
     terminal_lines "/tmp/rec/$label.tty" > "/tmp/rec/$label.lines"
-    fact "${label}_progress" "$(grep ' messages' "/tmp/rec/$label.lines" | tail -n 1)"
+    fact "${label}_progress" "$(grep '/[0-9]* messages' "/tmp/rec/$label.lines" | tail -n 1)"
     fact "${label}_count" "$(grep -o '[0-9]*/[0-9]* messages' "/tmp/rec/$label.lines" | tail -n 1 | cut -d/ -f1)"
+    grep -v '/[0-9]* messages' "/tmp/rec/$label.lines" | sed "s/^/FACT ${label}_said /"
     fact "${label}_last_line" "$(tail -n 1 "/tmp/rec/$label.lines")"
     pedal_mark 02
 }
@@ -1199,13 +1205,17 @@ case_pedal_user() {
     wait_until 30 grep -q '^Waiting up to' /tmp/rec/user.err || fail "user: the program did not say that it waits"
     pedal_start user
     node="midiC${pedal_card}D0"
-    wait_bg user 120
-    fact user_run_cs $(( $(now_cs) - t0 ))
+    # Its work done once the pedal's raw MIDI device is given: it does not
+    # run beside the transfer.
     wait_until 10 udev_gave "$node" || check_failed "user: the udev stand-in did not give $node"
     kill "$udev_pid"
     wait "$udev_pid"
+    wait_bg user 120
+    fact user_run_cs $(( $(now_cs) - t0 ))
     fact user_node "$node"
     sed 's/^/FACT udev /' "$udev_log"
+    # alsa-lib's own complaints while the device was refused, for the record.
+    fact user_alsa_lines "$(grep -c '^ALSA lib' /tmp/rec/user.err)"
     fact user_first_line "$(head -n 1 /tmp/rec/user.err)"
     fact user_last_line "$(tail -n 1 /tmp/rec/user.err)"
     pedal_stop
