@@ -246,10 +246,17 @@ check_unplug_during_transfer() {
 }
 
 check_pedal_nowindow() {
-    local log="$out/pedal-nowindow.log" received
+    local log="$out/pedal-nowindow.log" received sent
     check_recording "no window(full speed)" amidi "$log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
     check_recording "amidi -s -i 15" amidi "$log" 02 03 "$work/builtin.hex" -v pace=full
-    check_recording "no window(Ctrl-C)" amidi "$log" 03 04 "$work/builtin.hex" -v prefix=1 -v tally=1
+    # Two Ctrl-C: the second ends the wait for the pedal at once, so the
+    # message then on its way may arrive cut. A last message without its F7
+    # just before mark 04 is counted apart; any other cut is judged.
+    awk -v cuts="$work/sigint-cut" '/^#/ { next }
+         / F0 7D 7F 04 F7$/ && held != "" && held !~ / F7$/ { n++; held = "" }
+         { if (held != "") print held; held = $0 }
+         END { if (held != "") print held; print n + 0 > cuts }' "$log" > "$work/sigint.log"
+    check_recording "no window(Ctrl-C)" amidi "$work/sigint.log" 03 04 "$work/builtin.hex" -v prefix=1 -v tally=1
     check_recording "window(full speed)" amidi "$log" 04 05 "$work/builtin.hex" -v pace=full -v tally=1
     check_recording "no window(tmux)" amidi "$log" 05 06 "$work/builtin.hex" -v pace=full -v tally=1
     received=$(result "no window(Ctrl-C)" messages)
@@ -270,11 +277,21 @@ check_pedal_nowindow() {
     fact wait_first_line | grep -q '^Waiting up to 60 s' || fail "wait: the first line is '$(fact wait_first_line)'"
     [ "$(fact full_last_line)" = "Update completed" ] || fail "full: the last line is '$(fact full_last_line)'"
     fact second_says | grep -q 'is in use by another program' || fail "second copy: it does not say that the output is in use: $(fact second_says)"
-    fact sigint_last_line | grep -q '^Update stopped before its end' || fail "sigint: the last line is '$(fact sigint_last_line)'"
+    # It says how many messages it had sent: the pedal took no more whole,
+    # or as many when the pedal had taken them before the second Ctrl-C was
+    # read (the two come microseconds apart, the program reads them at its
+    # 0.1 s tick).
+    sent=$(fact sigint_last_line | sed -n 's/^Stopped again before the pedal had taken what was sent (\([0-9]*\) of 495 messages).*/\1/p')
+    if [ -n "$sent" ]; then
+        [ "$received" -le "$sent" ] || fail "sigint: $received messages arrived whole, more than the $sent it says it sent"
+    else
+        sent=$(fact sigint_last_line | sed -n 's/^The pedal took \([0-9]*\) of 495 messages, each whole\.$/\1/p')
+        [ -n "$sent" ] && [ "$received" = "$sent" ] || fail "sigint: the last line is '$(fact sigint_last_line)', and $received messages arrived whole"
+    fi
     fact plain_says | grep -q 'no display to show the window on' || fail "plain start: it does not say that there is no display: $(fact plain_says)"
     echo "full: $(fact full_first_line) ... $(fact full_lines) lines on standard error, the last '$(fact full_last_line)'"
     echo "second copy on the same pedal: status $(fact second_status): $(fact second_says)"
-    echo "Ctrl-C after 100 messages: $received messages arrived; status $(fact sigint_status); '$(fact sigint_last_line)'"
+    echo "Ctrl-C twice after 100 messages: $received messages arrived whole, $(cat "$work/sigint-cut") cut at the end; status $(fact sigint_status); '$(fact sigint_last_line)'"
     echo "plain start without a display: status $(fact plain_status): $(fact plain_says)"
     echo "--wait 60, the pedal plugged in 3 s after the start: '$(fact wait_first_line)' ... '$(fact wait_last_line)', status $(fact wait_status)"
     echo "tmux, mid-transfer: $(fact tmux_mid)"

@@ -932,7 +932,8 @@ case_pedal_busy() {
 #           as in use (3), the first going on untouched; then amidi -s -i 15
 #           sends the same image to the same pedal, for the figures
 #   sigint  Ctrl-C (SIGINT, twice) once 100 messages have arrived: it ends
-#           with 2, what arrived whole
+#           with 2, what arrived whole but the last message, which the
+#           second Ctrl-C may cut
 #   window  the same update with the window (--autoupdate, the pedal named
 #           with --output), for the figures: GNU time measures the full run,
 #           amidi and this one
