@@ -33,5 +33,5 @@ if(VELTRAVA_FUZZ)
     add_link_options("LINKER:--push-state,--no-as-needed" -lX11 "LINKER:--pop-state")
 
     # The targets need veltrava_core, which is defined further down.
-    cmake_language(DEFER CALL include "${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzTargets.cmake")
+    cmake_language(DEFER CALL include "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzTargets.cmake")
 endif()

@@ -36,15 +36,15 @@ set(_veltrava_docdir "${CMAKE_INSTALL_DATADIR}/doc/${VELTRAVA_PACKAGE_NAME}")
 install(FILES resources/desktop/copyright DESTINATION "${_veltrava_docdir}")
 
 # The manual page names the project's version.
-set(_veltrava_manpage "${CMAKE_BINARY_DIR}/packaging/${VELTRAVA_PACKAGE_NAME}.1")
+set(_veltrava_manpage "${PROJECT_BINARY_DIR}/packaging/${VELTRAVA_PACKAGE_NAME}.1")
 configure_file(resources/desktop/${VELTRAVA_PACKAGE_NAME}.1.in "${_veltrava_manpage}" @ONLY)
 
 # The change log and the manual page go compressed, as Debian has them.
-set(_veltrava_changelog_gz "${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz")
-set(_veltrava_manpage_gz "${CMAKE_BINARY_DIR}/packaging/${VELTRAVA_PACKAGE_NAME}.1.gz")
+set(_veltrava_changelog_gz "${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz")
+set(_veltrava_manpage_gz "${PROJECT_BINARY_DIR}/packaging/${VELTRAVA_PACKAGE_NAME}.1.gz")
 add_custom_command(
     OUTPUT "${_veltrava_changelog_gz}" "${_veltrava_manpage_gz}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/packaging"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
     COMMAND gzip -9 -n -c "${CMAKE_CURRENT_SOURCE_DIR}/resources/desktop/changelog" > "${_veltrava_changelog_gz}"
     COMMAND gzip -9 -n -c "${_veltrava_manpage}" > "${_veltrava_manpage_gz}"
     DEPENDS resources/desktop/changelog "${_veltrava_manpage}"

@@ -14,10 +14,10 @@
 if(CMAKE_CROSSCOMPILING)
     # The tool runs here, so it is built with this machine's own compiler.
     find_program(VELTRAVA_HOST_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-    set(_veltrava_generator "${CMAKE_BINARY_DIR}/host/generate_resources")
+    set(_veltrava_generator "${PROJECT_BINARY_DIR}/host/generate_resources")
     add_custom_command(
         OUTPUT "${_veltrava_generator}"
-        COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/host"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/host"
         COMMAND "${VELTRAVA_HOST_CXX}" -std=c++17 -O2 -o "${_veltrava_generator}"
                 "${CMAKE_CURRENT_SOURCE_DIR}/tools/GenerateResources.cpp"
         DEPENDS tools/GenerateResources.cpp
@@ -29,7 +29,7 @@ else()
     set(_veltrava_generator generate_resources)
 endif()
 
-set(VELTRAVA_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+set(VELTRAVA_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${VELTRAVA_GENERATED_DIR}")
 
 # The built-in image as a binary file, for tests that compare what a device

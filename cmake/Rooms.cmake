@@ -36,7 +36,7 @@ endif()
 # include of a folder above it fails to compile.
 function(veltrava_room folder)
     cmake_parse_arguments(PARSE_ARGV 1 ROOM "" "" "LINKS;EXCLUDE")
-    set(_dir "${CMAKE_SOURCE_DIR}/${folder}")
+    set(_dir "${PROJECT_SOURCE_DIR}/${folder}")
 
     file(GLOB _sources CONFIGURE_DEPENDS "${_dir}/*.cpp")
     foreach(_excluded IN LISTS ROOM_EXCLUDE)
@@ -60,7 +60,7 @@ function(veltrava_room folder)
         endforeach()
     endforeach()
 
-    set(_root "${CMAKE_BINARY_DIR}/rooms/${folder}")
+    set(_root "${PROJECT_BINARY_DIR}/rooms/${folder}")
     file(MAKE_DIRECTORY "${_root}")
     file(CREATE_LINK "${_dir}" "${_root}/${folder}" SYMBOLIC)
 

@@ -12,7 +12,7 @@ if(NOT CMAKE_CROSSCOMPILING OR NOT MINGW)
     message(FATAL_ERROR "The Windows build is a MinGW-w64 cross build: cmake --preset windows")
 endif()
 
-set(VELTRAVA_WINDOWS_DEPS_DIR "${CMAKE_BINARY_DIR}/deps")
+set(VELTRAVA_WINDOWS_DEPS_DIR "${PROJECT_BINARY_DIR}/deps")
 execute_process(
     COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-deps.sh"
             "${VELTRAVA_WINDOWS_DEPS_DIR}" "${CMAKE_TOOLCHAIN_FILE}"
@@ -24,7 +24,7 @@ set(GTest_DIR "${VELTRAVA_WINDOWS_DEPS_DIR}/lib/cmake/GTest" CACHE PATH "GoogleT
 
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-set(VELTRAVA_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+set(VELTRAVA_WINE_PREFIX "${PROJECT_BINARY_DIR}/wine-prefix")
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;${VELTRAVA_WINE_PREFIX}")
 

@@ -37,8 +37,8 @@ endforeach()
 # The program's name and the installer's; the tests in tests/windows read them too.
 set(VELTRAVA_PROGRAM_FILE_NAME "${PROJECT_NAME}.exe")
 set(VELTRAVA_INSTALLER_FILE_NAME "${PROJECT_NAME}-Updater-${PROJECT_VERSION}-win64-setup.exe")
-set(VELTRAVA_INSTALLER_FILE "${CMAKE_BINARY_DIR}/${VELTRAVA_INSTALLER_FILE_NAME}")
-set(VELTRAVA_INSTALLER_DIR "${CMAKE_BINARY_DIR}/installer")
+set(VELTRAVA_INSTALLER_FILE "${PROJECT_BINARY_DIR}/${VELTRAVA_INSTALLER_FILE_NAME}")
+set(VELTRAVA_INSTALLER_DIR "${PROJECT_BINARY_DIR}/installer")
 set(VELTRAVA_INSTALLER_PROGRAM "${VELTRAVA_INSTALLER_DIR}/${VELTRAVA_PROGRAM_FILE_NAME}")
 
 # Windows wants four numbers; the missing ones are 0.
@@ -59,9 +59,9 @@ function(veltrava_windows_installer)
     set(VELTRAVA_INSTALLER_LICENSE "${VELTRAVA_INSTALLER_DIR}/LICENSE.txt")
 
     # The licence with Windows line ends, for the licence page and beside the program.
-    configure_file("${CMAKE_SOURCE_DIR}/LICENSE" "${VELTRAVA_INSTALLER_LICENSE}" @ONLY NEWLINE_STYLE CRLF)
+    configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${VELTRAVA_INSTALLER_LICENSE}" @ONLY NEWLINE_STYLE CRLF)
     set(_nsi "${VELTRAVA_INSTALLER_DIR}/Veltrava.nsi")
-    configure_file("${CMAKE_SOURCE_DIR}/resources/windows/Veltrava.nsi.in" "${_nsi}" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/resources/windows/Veltrava.nsi.in" "${_nsi}" @ONLY)
 
     add_custom_command(
         OUTPUT "${VELTRAVA_INSTALLER_FILE}" "${VELTRAVA_INSTALLER_PROGRAM}"

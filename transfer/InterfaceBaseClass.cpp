@@ -1,5 +1,27 @@
 #include "transfer/InterfaceBaseClass.h"
 
+#include "transfer/OutputConnection.h"
+
+void InterfaceBaseClass::openOutputOn (OutputConnection& output, const juce::MidiDeviceInfo& device,
+                                       const std::function<void()>& whenRefused)
+{
+    const auto failure = output.open (device.identifier);
+
+    lastRefusal = output.isOpen()                                    ? Refusal::none
+                : failure == MidiDeviceLayer::OpenFailure::inUse       ? Refusal::inUse
+                : failure == MidiDeviceLayer::OpenFailure::noRawDevice ? Refusal::noRawDevice
+                                                                       : Refusal::none;
+
+    if (lastRefusal == Refusal::none)
+        return;
+
+    if (whenRefused)
+        whenRefused();
+
+    if (onOutputRefused)
+        onOutputRefused (lastRefusal, device.name);
+}
+
 juce::String InterfaceBaseClass::refusalTitle (Refusal why)
 {
     switch (why)

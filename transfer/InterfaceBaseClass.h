@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class OutputConnection;
+
 /**
     The transport: at once the on-screen control with which a device is chosen
     and the byte channel to and from that device.
@@ -75,7 +77,7 @@ public:
     static juce::String refusalText (Refusal why, const juce::String& outputName);
 
     /** Why the last try to open an output was refused. Message thread. */
-    virtual Refusal getLastRefusal()                    { return Refusal::none; }
+    Refusal getLastRefusal() const noexcept             { return lastRefusal; }
 
     /** Called on the message thread when an output was refused for one of
         these reasons, with the output's name, right after the try to open it.
@@ -83,14 +85,18 @@ public:
     std::function<void (Refusal, const juce::String& outputName)> onOutputRefused;
 
 protected:
-    /** The refusal that a failed open of an output is told as. */
-    static Refusal refusalFor (MidiDeviceLayer::OpenFailure failure) noexcept
-    {
-        return failure == MidiDeviceLayer::OpenFailure::inUse       ? Refusal::inUse
-             : failure == MidiDeviceLayer::OpenFailure::noRawDevice ? Refusal::noRawDevice
-                                                                    : Refusal::none;
-    }
+    /** The transports' one way to open an output: closes what output had open
+        and opens that device on it (none for an empty identifier), and notes
+        why it was refused (getLastRefusal). Nothing can be sent to a device
+        that another program holds, or to a device's port whose raw device is
+        missing, and the user can do something about either: such a refusal
+        is told to onOutputRefused, after whenRefused has run (a list that
+        shows the refusal, say). Message thread. */
+    void openOutputOn (OutputConnection& output, const juce::MidiDeviceInfo& device,
+                       const std::function<void()>& whenRefused = nullptr);
 
 private:
+    Refusal lastRefusal = Refusal::none;        // message thread
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InterfaceBaseClass)
 };

@@ -55,34 +55,17 @@ MidiInterfaceClass::~MidiInterfaceClass()
 void MidiInterfaceClass::openOutputDevice (int id)
 {
     const auto* present = outputSide != nullptr ? outputSide->presentDeviceFor (id, layer.getOutputs()) : nullptr;
-    const auto device = present != nullptr ? *present : juce::MidiDeviceInfo();
-    const auto failure = output.open (device.identifier);
 
-    // Nothing can be sent to a device that another program holds, or to a
-    // device's port whose raw device is missing, and the user can do
-    // something about either: the listener tells.
-    lastRefusal = output.isOpen() ? Refusal::none : refusalFor (failure);
-
-    if (lastRefusal != Refusal::none)
-    {
-        // The list shows what is open, so that picking the entry again, once
-        // the cause is gone, is a change that opens it.
-        outputSide->showDisconnected();
-
-        if (onOutputRefused)
-            onOutputRefused (lastRefusal, device.name);
-    }
+    // On a refusal the list shows what is open, so that picking the entry
+    // again, once the cause is gone, is a change that opens it.
+    openOutputOn (output, present != nullptr ? *present : juce::MidiDeviceInfo(),
+                  [this] { outputSide->showDisconnected(); });
 }
 
 bool MidiInterfaceClass::isOutputEntryOpen (int id) const
 {
     const auto* device = outputSide != nullptr ? outputSide->getList().deviceFor (id) : nullptr;
     return output.isOpen() && device != nullptr && device->identifier == output.getOpenIdentifier();
-}
-
-InterfaceBaseClass::Refusal MidiInterfaceClass::getLastRefusal()
-{
-    return lastRefusal;
 }
 
 void MidiInterfaceClass::openInputDevice (int id)

@@ -29,6 +29,10 @@
     enabled again. An output that another program holds does not open: the
     list shows "(Disconnected)", and onOutputRefused is called.
 
+    The program builds it with an output list only (the panel); the input
+    side (its list, the open input, the ring and Rx) is complete and kept as
+    the transport's own, tested on its own, with no user in the program.
+
     It composes its parts: each side's list and caption (DeviceListSide, over
     MidiDeviceList's bookkeeping), the open output (OutputConnection) and the
     receive ring (ReceiveRing); it keeps the open input and decides when the
@@ -63,7 +67,6 @@ public:
     unsigned long Rx (void* buffer, unsigned long length) override;
     int Tx (const void* data, unsigned long length) override;
     int Flush() override;
-    Refusal getLastRefusal() override;
     bool IsConnected() override;
     int getHeight() override;
     void setOutputDevice (int id) override;
@@ -116,7 +119,6 @@ private:
     std::unique_ptr<DeviceListSide> outputSide;             // the lists and captions; none without that side
     std::unique_ptr<DeviceListSide> inputSide;
 
-    Refusal lastRefusal = Refusal::none;        // message thread: why the last output open failed
     bool refreshWaiting = false;                // message thread: a change came while disabled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)

@@ -37,13 +37,6 @@ void WindowlessTransport::setOutputDevice (int id)
 void WindowlessTransport::selectOutput (const juce::MidiDeviceInfo& device)
 {
     chosen = device;
-
-    const auto failure = output.open (chosen.identifier);
-
-    lastRefusal = output.isOpen() ? Refusal::none : refusalFor (failure);
-
-    if (lastRefusal != Refusal::none && onOutputRefused)
-        onOutputRefused (lastRefusal, chosen.name);
-
+    openOutputOn (output, device);
     sendChangeMessage();
 }

@@ -40,13 +40,11 @@ public:
         first); an empty identifier opens none. */
     void selectOutput (const juce::MidiDeviceInfo& device) override;
     void setInputDevice (int) override          {}
-    Refusal getLastRefusal() override           { return lastRefusal; }
 
 private:
     MidiDeviceLayer& layer;                     // not owned; outlives this
     OutputConnection output;
     juce::MidiDeviceInfo chosen;
-    Refusal lastRefusal = Refusal::none;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowlessTransport)
 };
