@@ -246,10 +246,17 @@ check_unplug_during_transfer() {
 }
 
 check_pedal_nowindow() {
-    local log="$out/pedal-nowindow.log" received
+    local log="$out/pedal-nowindow.log" received sent
     check_recording "no window(full speed)" amidi "$log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
     check_recording "amidi -s -i 15" amidi "$log" 02 03 "$work/builtin.hex" -v pace=full
-    check_recording "no window(Ctrl-C)" amidi "$log" 03 04 "$work/builtin.hex" -v prefix=1 -v tally=1
+    # Two Ctrl-C: the second ends the wait for the pedal at once, so the
+    # message then on its way may arrive cut. A last message without its F7
+    # just before mark 04 is counted apart; any other cut is judged.
+    awk -v cuts="$work/sigint-cut" '/^#/ { next }
+         / F0 7D 7F 04 F7$/ && held != "" && held !~ / F7$/ { n++; held = "" }
+         { if (held != "") print held; held = $0 }
+         END { if (held != "") print held; print n + 0 > cuts }' "$log" > "$work/sigint.log"
+    check_recording "no window(Ctrl-C)" amidi "$work/sigint.log" 03 04 "$work/builtin.hex" -v prefix=1 -v tally=1
     check_recording "window(full speed)" amidi "$log" 04 05 "$work/builtin.hex" -v pace=full -v tally=1
     check_recording "no window(tmux)" amidi "$log" 05 06 "$work/builtin.hex" -v pace=full -v tally=1
     received=$(result "no window(Ctrl-C)" messages)
@@ -270,11 +277,21 @@ check_pedal_nowindow() {
     fact wait_first_line | grep -q '^Waiting up to 60 s' || fail "wait: the first line is '$(fact wait_first_line)'"
     [ "$(fact full_last_line)" = "Update completed" ] || fail "full: the last line is '$(fact full_last_line)'"
     fact second_says | grep -q 'is in use by another program' || fail "second copy: it does not say that the output is in use: $(fact second_says)"
-    fact sigint_last_line | grep -q '^Update stopped before its end' || fail "sigint: the last line is '$(fact sigint_last_line)'"
+    # It says how many messages it had sent: the pedal took no more whole,
+    # or as many when the pedal had taken them before the second Ctrl-C was
+    # read (the two come microseconds apart, the program reads them at its
+    # 0.1 s tick).
+    sent=$(fact sigint_last_line | sed -n 's/^Stopped again before the pedal had taken what was sent (\([0-9]*\) of 495 messages).*/\1/p')
+    if [ -n "$sent" ]; then
+        [ "$received" -le "$sent" ] || fail "sigint: $received messages arrived whole, more than the $sent it says it sent"
+    else
+        sent=$(fact sigint_last_line | sed -n 's/^The pedal took \([0-9]*\) of 495 messages, each whole\.$/\1/p')
+        [ -n "$sent" ] && [ "$received" = "$sent" ] || fail "sigint: the last line is '$(fact sigint_last_line)', and $received messages arrived whole"
+    fi
     fact plain_says | grep -q 'no display to show the window on' || fail "plain start: it does not say that there is no display: $(fact plain_says)"
     echo "full: $(fact full_first_line) ... $(fact full_lines) lines on standard error, the last '$(fact full_last_line)'"
     echo "second copy on the same pedal: status $(fact second_status): $(fact second_says)"
-    echo "Ctrl-C after 100 messages: $received messages arrived; status $(fact sigint_status); '$(fact sigint_last_line)'"
+    echo "Ctrl-C twice after 100 messages: $received messages arrived whole, $(cat "$work/sigint-cut") cut at the end; status $(fact sigint_status); '$(fact sigint_last_line)'"
     echo "plain start without a display: status $(fact plain_status): $(fact plain_says)"
     echo "--wait 60, the pedal plugged in 3 s after the start: '$(fact wait_first_line)' ... '$(fact wait_last_line)', status $(fact wait_status)"
     echo "tmux, mid-transfer: $(fact tmux_mid)"
@@ -305,6 +322,44 @@ check_pedal_pair() {
     echo "first copy (--output pedal): status $(fact a_status), $(fact a_run_cs) cs; $(fact a_said)"
     echo "second copy (--output \"bench unit\"): status $(fact b_status), $(fact b_run_cs) cs; $(fact b_said)"
     figures "pedal(first copy)"; figures "bench unit(second copy)"
+}
+
+check_pedal_user() {
+    local label received said node line
+    # The desktop user's run: the pedal was plugged in while it waited.
+    check_recording "user(--wait, plugged in)" amidi <(segment "$out/pedal-user.log" 1) 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    exit_status_is user 0
+    echo "user: $(fact user)"
+    echo "user: '$(fact user_first_line)' ... '$(fact user_last_line)', status $(fact user_status), $(fact user_run_cs) cs; $(fact user_alsa_lines) lines from alsa-lib on standard error"
+    # It met the moment in which the pedal's port was listed and its raw MIDI
+    # device still root's: otherwise this run tells nothing.
+    node=$(fact user_node)
+    line=$(awk -v n="$node" '$1 == "FACT" && $2 == "udev" && $3 == n { $1 = $2 = ""; sub(/^ +/, ""); print; exit }' "$work/out/guest.log")
+    echo "user: the udev stand-in: ${line:-nothing for '$node'}"
+    case "$line" in
+        *" mode_before=600 pedal_port_listed=yes"*) ;;
+        *) fail "user: the pedal's raw MIDI device was not seen root's (0600) while its port was listed" ;;
+    esac
+    # Each stop: only whole messages, the image's first ones, as many as the
+    # program's last progress line says were sent.
+    for label in sigint sighup; do
+        check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
+        received=$(result "$label" messages)
+        said=$(fact "${label}_count")
+        echo "$label: signal $(fact "${label}_signalled"), the pedal having taken $(fact "${label}_at_pedal_when_signalled") messages; status $(fact "${label}_status"), $(fact "${label}_run_cs") cs"
+        echo "$label: '$(fact "${label}_progress")'$(grep "^FACT ${label}_said " "$work/out/guest.log" | sed "s/^FACT ${label}_said / \/ '/; s/\$/'/" | tr -d '\n'); the pedal took $received"
+        [ "$(fact "${label}_in_pause")" = yes ] || fail "$label: the signal did not land while the pedal had stopped reading"
+        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "$label: the transfer did not stop ($received messages)"
+        [ -n "$said" ] && [ "$said" = "$received" ] || fail "$label: the program's progress line says '$said' messages were sent, the pedal took $received"
+        # A closing line that counts what went must count the same.
+        said=$(grep "^FACT ${label}_said " "$work/out/guest.log" | grep -o '[0-9]\+ of 495' | grep -v "^$received of")
+        [ -z "$said" ] || fail "$label: the program's closing lines say $said messages, the pedal took $received"
+        exit_status_is "$label" 2
+    done
+    # No output named, the pedal the one hardware output.
+    check_recording "no output named" amidi "$out/pedal-sighup.log" 02 03 "$work/builtin.hex" -v pace=full -v tally=1
+    exit_status_is noname 0
+    echo "no output named: $(fact hardware_outputs) hardware output(s); '$(fact noname_first_line)' ... '$(fact noname_last_line)', status $(fact noname_status), $(fact noname_run_cs) cs"
 }
 
 check_pedal_unplug() {
@@ -472,6 +527,7 @@ case "$case_name" in
             pedal-busy) check_pedal_busy ;;
             pedal-nowindow) check_pedal_nowindow ;;
             pedal-pair) check_pedal_pair ;;
+            pedal-user) check_pedal_user ;;
             *) fail "unknown case $case_name" ;;
         esac
         ;;

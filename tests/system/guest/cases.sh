@@ -932,7 +932,8 @@ case_pedal_busy() {
 #           as in use (3), the first going on untouched; then amidi -s -i 15
 #           sends the same image to the same pedal, for the figures
 #   sigint  Ctrl-C (SIGINT, twice) once 100 messages have arrived: it ends
-#           with 2, what arrived whole
+#           with 2, what arrived whole but the last message, which the
+#           second Ctrl-C may cut
 #   window  the same update with the window (--autoupdate, the pedal named
 #           with --output), for the figures: GNU time measures the full run,
 #           amidi and this one
@@ -1056,5 +1057,182 @@ case_pedal_pair() {
     fact b_said "$(head -n 1 /tmp/rec/b.err) ... $(tail -n 1 /tmp/rec/b.err)"
     pedal_mark 02
     bench_mark 02
+    pedal_stop
+}
+
+#------------------------------------------------------------------------------
+# The update without a window as people run it from a terminal:
+#   user    a desktop user (not root, in group audio) runs --wait 60 --output
+#           pedal and plugs the pedal in once the program says that it waits.
+#           The pedal's device nodes are root's (0600) for half a second after
+#           they appear, while its sequencer port is already listed, until
+#           the udev stand-in (below) gives them to the audio group: the
+#           update must wait that out and then send every message whole, 0
+#   sigint  Ctrl-C (SIGINT, once) just as the pedal stops reading for 2 s
+#           after message 30 (the kernel then holds messages for it): it ends
+#           with 2, and the count its last progress line shows is what
+#           reached the pedal, every message whole and in order
+#   sighup  the same with SIGHUP (the terminal's session closed)
+#   noname  no output named, the pedal being the one hardware output (the
+#           VirMIDI card is unloaded first): every message whole, 0
+# The stops run on a terminal (script), whose redrawn line always shows the
+# count at the end.
+
+user_name=veltrava-user
+user_home=/tmp/home-user
+
+# A user of the desktop: a passwd and a group file of the case's own, bound
+# over the read-only root's.
+make_user() {
+    cp /etc/passwd /tmp/passwd && cp /etc/group /tmp/group || fail "cannot copy passwd and group"
+    echo "$user_name:x:1000:1000:Desktop user:$user_home:/bin/bash" >> /tmp/passwd
+    echo "$user_name:x:1000:" >> /tmp/group
+    sed -i "s/^\(audio:x:[0-9]*:\)\(.\+\)$/\1\2,$user_name/; s/^\(audio:x:[0-9]*:\)$/\1$user_name/" /tmp/group
+    mount --bind /tmp/passwd /etc/passwd && mount --bind /tmp/group /etc/group || fail "cannot bind passwd and group"
+    mkdir -p "$user_home" && chown 1000:1000 "$user_home"
+    as_user=(setpriv --reuid="$user_name" --regid=audio --init-groups env HOME="$user_home" USER="$user_name")
+    fact user "$("${as_user[@]}" id)"
+}
+
+# The udev stand-in. The kernel makes each node under /dev/snd root:root 0600;
+# on a desktop udev then gives it to the audio group. Here a node still in
+# root's group goes to group audio, mode 0660, half a second after this loop
+# first saw it; those there when it starts (the sequencer's among them) at
+# once, as at boot. Each change is logged: when the node was first seen and
+# given, its mode before, and whether the pedal's sequencer port was listed
+# then (a program could see the port but not open it).
+udev_log=/tmp/rec/udev.log
+udev_stand_in() {
+    local -A seen
+    local f up now mode listed at_boot=1
+    while :; do
+        read -r up _ < /proc/uptime
+        now=$(( 10#${up%.*} * 100 + 10#${up#*.} ))
+        for f in /dev/snd/*; do
+            [ -c "$f" ] && [ -G "$f" ] || continue
+            [ -n "${seen[$f]:-}" ] || seen[$f]=$now
+            [ "$at_boot" = 1 ] || [ $(( now - seen[$f] )) -ge 50 ] || continue
+            mode=$(stat -c %a "$f")
+            listed=no
+            grep -q '"Pedal' /proc/asound/seq/clients && listed=yes
+            chgrp audio "$f" && chmod 0660 "$f"
+            echo "${f#/dev/snd/} appeared_cs=${seen[$f]} given_cs=$now mode_before=$mode pedal_port_listed=$listed$([ "$at_boot" = 1 ] && echo ' at_boot')" >> "$udev_log"
+            unset "seen[$f]"
+        done
+        at_boot=0
+        sleep 0.1
+    done
+}
+udev_gave() { grep -q "^$1 " "$udev_log" 2>/dev/null; }
+
+# run_bg LABEL COMMAND...: runs COMMAND in the background; its pid goes to
+# /tmp/rec/LABEL.pid, its exit status and the uptime of its end to
+# /tmp/rec/LABEL.exit.
+run_bg() {
+    local label="$1"
+    shift
+    rm -f "/tmp/rec/$label.exit"
+    ( "$@" &
+      echo $! > "/tmp/rec/$label.pid"
+      wait $!
+      echo "$? $(uptime_s)" > "/tmp/rec/$label.exit" ) &
+}
+bg_ended() { [ -f "/tmp/rec/$1.exit" ]; }
+# wait_bg LABEL SECONDS: notes LABEL_status once it ended, or kills it and
+# fails.
+wait_bg() {
+    if ! wait_until "$2" bg_ended "$1"; then
+        [ -f "/tmp/rec/$1.pid" ] && kill -KILL "$(cat "/tmp/rec/$1.pid")"
+        fail "$1: the program did not end within $2 s"
+    fi
+    read -r bg_status _ < "/tmp/rec/$1.exit"
+    fact "$1_status" "$bg_status"
+}
+
+# The lines a run printed on a terminal, each redrawing of the progress line
+# as a line of its own: the carriage returns as line ends, the erasing
+# escapes and script's own opening and closing lines gone.
+terminal_lines() { tr '\r' '\n' < "$1" | sed 's/\x1b\[K//g' | grep -v -e '^$' -e '^Script started on ' -e '^Script done on '; }
+
+# stop_run LABEL SIGNAL: the built-in image to a pedal that stops reading for
+# 2 s after message 30 (the mark before the run is its first), on a terminal;
+# the signal once the pedal has stopped.
+stop_run() {
+    local label="$1" signal="$2" t0 landed signalled resumed
+    pedal_start "$label" --stop-after 31 --stop-ms 2000
+    pedal_mark 01
+    t0=$(now_cs)
+    run_bg "$label" script -qefc "echo \$\$ > /tmp/rec/$label.program; exec env -u DISPLAY /mnt/in/Veltrava --no-window --output pedal" \
+        "/tmp/rec/$label.tty" < /dev/null > /dev/null 2> "/tmp/rec/$label.script-err"
+    wait_until 60 pedal_said 'stopped reading' || fail "$label: the pedal did not stop reading within 60 s"
+    kill "-$signal" "$(cat "/tmp/rec/$label.program")"
+    read -r signalled _ < /proc/uptime
+    wait_bg "$label" 60
+    fact "${label}_run_cs" $(( $(now_cs) - t0 ))
+    # Whether the signal came before the pedal read again, on the pedal's
+    # clock (CLOCK_MONOTONIC; the uptime is the same clock here, no suspend),
+    # and how many of the program's messages it had taken by then.
+    resumed=$(grep -m 1 'resumed reading' "$pedal_err" | awk '{ print $2 }')
+    landed=$(awk -v s="$signalled" -v r="$resumed" 'BEGIN { print (r != "" && s + 0 < r + 0) ? "yes" : "no" }')
+    fact "${label}_in_pause" "$landed"
+    fact "${label}_signalled" "at uptime $signalled, the pedal stopped at $(grep -m 1 'stopped reading' "$pedal_err" | awk '{ print $2 }') and resumed at $resumed"
+    fact "${label}_at_pedal_when_signalled" "$(awk -v s="$signalled" '$1 + 0 < s + 0 && / F0/' "$pedal_log" | grep -v -c 'F0 7D 7F 01 F7')"
+    terminal_lines "/tmp/rec/$label.tty" > "/tmp/rec/$label.lines"
+    fact "${label}_progress" "$(grep '/[0-9]* messages' "/tmp/rec/$label.lines" | tail -n 1)"
+    fact "${label}_count" "$(grep -o '[0-9]*/[0-9]* messages' "/tmp/rec/$label.lines" | tail -n 1 | cut -d/ -f1)"
+    grep -v '/[0-9]* messages' "/tmp/rec/$label.lines" | sed "s/^/FACT ${label}_said /"
+    fact "${label}_last_line" "$(tail -n 1 "/tmp/rec/$label.lines")"
+    pedal_mark 02
+}
+
+case_pedal_user() {
+    local t0 udev_pid node
+    pedal_setup
+    # VirMIDI's ports are a card's too: without it the pedal is the one
+    # hardware output.
+    aconnect -x
+    rmmod snd_virmidi || fail "cannot unload snd-virmidi"
+    make_user
+    # script's terminals (boot leaves this file system out).
+    mkdir -p /dev/pts
+    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    udev_stand_in &
+    udev_pid=$!
+    wait_until 10 udev_gave seq || fail "the udev stand-in did not give /dev/snd/seq to the audio group"
+
+    t0=$(now_cs)
+    run_bg user "${as_user[@]}" /mnt/in/Veltrava --no-window --wait 60 --output pedal \
+        > /tmp/rec/user.out 2> /tmp/rec/user.err < /dev/null
+    wait_until 30 grep -q '^Waiting up to' /tmp/rec/user.err || fail "user: the program did not say that it waits"
+    pedal_start user
+    node="midiC${pedal_card}D0"
+    # Its work done once the pedal's raw MIDI device is given: it does not
+    # run beside the transfer.
+    wait_until 10 udev_gave "$node" || check_failed "user: the udev stand-in did not give $node"
+    kill "$udev_pid"
+    wait "$udev_pid"
+    wait_bg user 120
+    fact user_run_cs $(( $(now_cs) - t0 ))
+    fact user_node "$node"
+    sed 's/^/FACT udev /' "$udev_log"
+    # alsa-lib's own complaints while the device was refused, for the record.
+    fact user_alsa_lines "$(grep -c '^ALSA lib' /tmp/rec/user.err)"
+    fact user_first_line "$(head -n 1 /tmp/rec/user.err)"
+    fact user_last_line "$(tail -n 1 /tmp/rec/user.err)"
+    pedal_stop
+
+    stop_run sigint INT
+    pedal_stop
+    stop_run sighup HUP
+
+    fact hardware_outputs "$(aconnect -l | grep -c 'type=kernel,card=')"
+    record_outputs
+    t0=$(now_cs)
+    run_bg noname env -u DISPLAY /mnt/in/Veltrava --no-window > /tmp/rec/noname.out 2> /tmp/rec/noname.err < /dev/null
+    wait_bg noname 120
+    fact noname_run_cs $(( $(now_cs) - t0 ))
+    fact noname_first_line "$(head -n 1 /tmp/rec/noname.err)"
+    fact noname_last_line "$(tail -n 1 /tmp/rec/noname.err)"
+    pedal_mark 03
     pedal_stop
 }
