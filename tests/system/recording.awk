@@ -31,7 +31,10 @@ BEGIN {
     # sender's clock reading and the delivery) shortens the gap after it by the
     # delay. Such a short gap is accepted when the span from one of the WINDOW
     # messages before it is at least the sum of their pauses less the tolerance.
-    window = 4
+    # On a busy host the emulated USB path can hold a backlog of several
+    # messages and deliver them in a burst (gaps of 9.6 and 1.5 ms after one
+    # of 59 ms, seen at full pace): 16 messages cover 240 ms of it.
+    window = 16
     n = 0; active = 0; finished = 0; inmsg = 0; stray = 0; broken = 0; pieces = 0
 }
 
