@@ -187,11 +187,12 @@ void WindowlessUpdate::requestStop()
 
 void WindowlessUpdate::showProgress (bool withStatus)
 {
-    const auto status = protocol->getProgressText();
-
+    // While it runs, the status says more than that the update runs only when
+    // the pedal is waited for.
     progress.show (protocol->getFraction(), protocol->getMessagesSent(), totalMessages,
                    (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0,
-                   ! withStatus || status == BasicSysexProtocolClass::uploadingText ? juce::String() : status);
+                   withStatus && protocol->isWaitingForReceiver() ? juce::String (BasicSysexProtocolClass::waitingText)
+                                                                  : juce::String());
 }
 
 void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)

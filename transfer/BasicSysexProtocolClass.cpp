@@ -74,6 +74,11 @@ void BasicSysexProtocolClass::stopAfterMessage()
     wake.signal();
 }
 
+bool BasicSysexProtocolClass::isWaitingForReceiver() const
+{
+    return waitingForReceiver.load();
+}
+
 bool BasicSysexProtocolClass::endedWithMessagesPending() const
 {
     return stopUndrained.load();
@@ -97,6 +102,7 @@ void BasicSysexProtocolClass::Upload()
         messagesSent = 0;
         stopAsked.store (false);
         stopUndrained.store (false);
+        waitingForReceiver.store (false);
     }
 
     ProtocolBaseClass::Upload();
@@ -130,7 +136,10 @@ int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned 
     const auto showWaiting = [this, &waitingShown] (bool waiting)
     {
         if (waiting != waitingShown)
+        {
+            waitingForReceiver.store (waiting);
             setProgressText (waiting ? waitingText : uploadingText);
+        }
 
         waitingShown = waiting;
     };

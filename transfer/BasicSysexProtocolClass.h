@@ -64,6 +64,10 @@ public:
         changes nothing. */
     void stopAfterMessage() override;
 
+    /** Whether the transfer waits for a receiver that has taken nothing for a
+        second (the status then says waitingText). Any thread. */
+    bool isWaitingForReceiver() const;
+
     /** Whether the last transfer ended as stopped before the device had taken
         every message sent: an exit request, or a flush that failed. The last
         messages counted as sent may then not have reached the device whole.
@@ -100,7 +104,8 @@ private:
     double fraction = 0.0;
     uint64_t messagesSent = 0;
     std::atomic<bool> stopAsked { false };          // stopAfterMessage was called; cleared by Upload
-    std::atomic<bool> stopUndrained { false };      // stopped with messages the device may not have taken
+    std::atomic<bool> stopUndrained { false };
+    std::atomic<bool> waitingForReceiver { false }; // the status says waitingText      // stopped with messages the device may not have taken
     juce::CriticalSection fractionLock;             // the one lock for every read and write of fraction and messagesSent
     const uint8_t* cursor = nullptr;                // the worker's read position
     UploadTiming::Clock::time_point messageStart;   // just before the accepted Tx of the current message

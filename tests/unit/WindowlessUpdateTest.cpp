@@ -1,6 +1,7 @@
 #include "app/WindowlessUpdate.h"
 
 #include "support/FakeMidiDeviceLayer.h"
+#include "transfer/BasicSysexProtocolClass.h"
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
@@ -327,3 +328,20 @@ TEST_F (WindowlessUpdateTest, AnInterruptSignalStopsItAfterAWholeMessage)
     EXPECT_LT (devices.getSent ("Pedal A").size(), messages.size());
 }
 #endif
+
+// A pedal that takes nothing for a while (erasing its flash): the progress
+// says that the update waits for it, then the update completes.
+TEST_F (WindowlessUpdateTest, APedalThatPausesIsWaitedForAndSaidSo)
+{
+    auto update = makeUpdate ("--no-window --outputid 2 --file " + writeImage (3, 20));
+    devices.setBusy ("Pedal A", 1000000);
+    update->start();
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return printed.contains (BasicSysexProtocolClass::waitingText); }, 30000))
+        << printed;
+    devices.setBusy ("Pedal A", 0);
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (devices.getSent ("Pedal A"), messages);
+}
