@@ -1,5 +1,7 @@
 #include "ui/TerminalProgress.h"
 
+#include "ui/ConsoleStreams.h"
+
 #include <cmath>
 
 namespace
@@ -9,48 +11,121 @@ namespace
         const auto whole = (int) std::ceil (juce::jmax (0.0, seconds));
         return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
     }
+
+    enum class StatusForm { whole, firstWord, none };
+
+    /** What one form of the line shows. */
+    struct Form
+    {
+        int bar;
+        bool count;
+        bool messagesWord;
+        bool timeLeft;
+        StatusForm status;
+    };
+
+    constexpr int fullBar = TerminalProgress::barWidth;
+
+    // From the whole line to the shortest; fittedLine() takes the first that fits.
+    constexpr Form forms[] = {
+        { fullBar,         true,  true,  true,  StatusForm::whole },
+        { fullBar,         true,  true,  true,  StatusForm::firstWord },
+        { fullBar,         true,  false, true,  StatusForm::firstWord },
+        { fullBar * 2 / 3, true,  false, true,  StatusForm::firstWord },
+        { fullBar / 3,     true,  false, true,  StatusForm::firstWord },
+        { fullBar / 3,     false, false, true,  StatusForm::firstWord },
+        { fullBar / 3,     false, false, false, StatusForm::firstWord },
+        { fullBar / 3,     false, false, false, StatusForm::none },
+    };
+
+    juce::String compose (const Form& form, double fraction, uint64_t sent, uint64_t total, double elapsedSeconds,
+                          const juce::String& status)
+    {
+        fraction = juce::jlimit (0.0, 1.0, fraction);
+
+        // Full only when all of it has gone: 99.9 % shows 99.
+        const int filled = (int) std::floor (fraction * form.bar);
+        const int percent = (int) std::floor (fraction * 100.0);
+
+        auto line = "[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", form.bar - filled)
+                    + "] " + juce::String (percent).paddedLeft (' ', 3) + " %";
+
+        if (form.count)
+            line << "  " << juce::String ((juce::int64) sent) << "/" << juce::String ((juce::int64) total)
+                 << (form.messagesWord ? " messages" : "");
+
+        if (form.timeLeft && fraction >= 0.01 && fraction < 1.0)
+            line << "  " << minutesAndSeconds (elapsedSeconds * (1.0 - fraction) / fraction) << " left";
+
+        if (status.isNotEmpty() && form.status != StatusForm::none)
+            line << "  " << (form.status == StatusForm::whole ? status : status.upToFirstOccurrenceOf (" ", false, false));
+
+        return line;
+    }
 }
 
-TerminalProgress::TerminalProgress (bool terminal, std::function<void (const juce::String&)> writer)
-    : onTerminal (terminal), write (std::move (writer))
+TerminalProgress::TerminalProgress (bool terminal, std::function<void (const juce::String&)> writer,
+                                    Columns columnsNow, bool escapesAllowed)
+    : onTerminal (terminal), write (std::move (writer)), columns (std::move (columnsNow)), escapes (escapesAllowed)
 {
+}
+
+TerminalProgress::Columns TerminalProgress::defaultColumns()
+{
+    return [] { return ConsoleStreams::errorColumns(); };
+}
+
+bool TerminalProgress::defaultEscapes()
+{
+    return ConsoleStreams::errorTakesEscapes();
 }
 
 juce::String TerminalProgress::progressLine (double fraction, uint64_t sent, uint64_t total, double elapsedSeconds,
                                              const juce::String& status)
 {
-    fraction = juce::jlimit (0.0, 1.0, fraction);
+    return compose (forms[0], fraction, sent, total, elapsedSeconds, status);
+}
 
-    // Full only when all of it has gone: 99.9 % shows 99.
-    const int filled = (int) std::floor (fraction * barWidth);
-    const int percent = (int) std::floor (fraction * 100.0);
+juce::String TerminalProgress::fittedLine (double fraction, uint64_t sent, uint64_t total, double elapsedSeconds,
+                                           const juce::String& status, int columnCount)
+{
+    const int longest = juce::jmax (0, columnCount - 1);
+    juce::String line;
 
-    auto line = "[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled)
-                + "] " + juce::String (percent).paddedLeft (' ', 3) + " %  "
-                + juce::String ((juce::int64) sent) + "/" + juce::String ((juce::int64) total) + " messages";
+    for (auto& form : forms)
+    {
+        line = compose (form, fraction, sent, total, elapsedSeconds, status);
 
-    if (fraction >= 0.01 && fraction < 1.0)
-        line << "  " << minutesAndSeconds (elapsedSeconds * (1.0 - fraction) / fraction) << " left";
+        if (line.length() <= longest)
+            return line;
+    }
 
-    if (status.isNotEmpty())
-        line << "  " << status;
-
-    return line;
+    return line.substring (0, longest);
 }
 
 void TerminalProgress::show (double fraction, uint64_t sent, uint64_t total, double elapsedSeconds,
                              const juce::String& status)
 {
-    const auto line = progressLine (fraction, sent, total, elapsedSeconds, status);
-
     if (onTerminal)
     {
-        // Back to the line's start, and erase what a longer line left there.
-        write ("\r" + line + "\x1b[K");
+        const int known = columns != nullptr ? columns() : 0;
+        const int columnCount = known > 0 ? known : unknownColumns;
+        const auto line = fittedLine (fraction, sent, total, elapsedSeconds, status, columnCount);
+
+        // Back to the line's start, and erase what a longer line left there:
+        // with the escape sequence, or where a console takes none, with spaces
+        // (short of the last column, which would wrap the line).
+        if (escapes)
+            write ("\r" + line + "\x1b[K");
+        else
+            write ("\r" + line.paddedRight (' ', juce::jmin (lastLength, columnCount - 1)));
+
+        lastLength = line.length();
         lineOpen = true;
         return;
     }
 
+    const auto line = progressLine (fraction, sent, total, elapsedSeconds, status);
     const int tenths = (int) std::floor (juce::jlimit (0.0, 1.0, fraction) * 10.0);
 
     if (tenths > tenthsWritten || status != lastStatus)
@@ -64,4 +139,5 @@ void TerminalProgress::finish (const juce::String& status)
 {
     write ((lineOpen ? "\n" : "") + status + "\n");
     lineOpen = false;
+    lastLength = 0;
 }

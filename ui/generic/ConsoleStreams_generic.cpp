@@ -11,3 +11,13 @@ bool ConsoleStreams::errorIsTerminal()
 {
     return false;
 }
+
+int ConsoleStreams::errorColumns()
+{
+    return 0;
+}
+
+bool ConsoleStreams::errorTakesEscapes()
+{
+    return true;
+}
