@@ -15,15 +15,15 @@ namespace
         return new Application (startOptions);
     }
 
-    juce::String noDisplayText (const CommandLineOptions& options)
+    // why: ScreenCheck::whyNoDisplay(), which names the display if one was named.
+    juce::String noDisplayText (const CommandLineOptions& options, const juce::String& why)
     {
         juce::String text;
 
         if (! options.unknownOptions.isEmpty())
             text << "Veltrava: unknown option " << options.unknownOptions.joinIntoString (" ") << ".\n";
 
-        return text + "Veltrava: there is no display to show the window on (DISPLAY is not set, or its display "
-                      "cannot be opened). Nothing was sent.\n"
+        return text + "Veltrava: there is no display to show the window on: " + why + ". Nothing was sent.\n"
                       "To update without a window: Veltrava --no-window [--output TEXT | --outputid N] [--file PATH]\n"
                       "(--help tells more).\n";
     }
@@ -59,9 +59,16 @@ extern "C" JUCE_MAIN_FUNCTION
     if (! ScreenCheck::canShowWindows())
     {
         if (startOptions.autoupdate)
-            return WindowlessUpdate::run (startOptions);
+        {
+            // Without DISPLAY, no window is what was asked for; a display that
+            // was named and did not open is news to whoever named it.
+            if (ScreenCheck::namedDisplay().isNotEmpty())
+                ConsoleStreams::printError ("Veltrava: updating without a window: " + ScreenCheck::whyNoDisplay() + ".\n");
 
-        ConsoleStreams::printError (noDisplayText (startOptions));
+            return WindowlessUpdate::run (startOptions);
+        }
+
+        ConsoleStreams::printError (noDisplayText (startOptions, ScreenCheck::whyNoDisplay()));
         return UnattendedPolicy::cannotStart;
     }
 

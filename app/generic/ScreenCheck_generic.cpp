@@ -7,6 +7,16 @@ bool ScreenCheck::canShowWindows()
     return true;
 }
 
+juce::String ScreenCheck::namedDisplay()
+{
+    return {};
+}
+
+juce::String ScreenCheck::whyNoDisplay()
+{
+    return {};
+}
+
 void ScreenCheck::releaseDisplay()
 {
 }

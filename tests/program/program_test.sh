@@ -242,23 +242,41 @@ CASES
         ;;
 
     no-display)
-        # Where no display opens, a start that needs the window says so and how
-        # to update without one, and ends with 5; --autoupdate updates without
-        # a window. No start ends with a signal. (The display named is one that
-        # no server holds.)
-        while IFS='|' read -r expected says args; do
-            # shellcheck disable=SC2086
-            DISPLAY=:7399 timeout 60 "$bin" $args > "$scratch/out" 2> "$scratch/err"; status=$?
+        # Where no display opens, a start that needs the window says so, why,
+        # and how to update without one, and ends with 5; --autoupdate updates
+        # without a window. Without DISPLAY that is decided at once. A display
+        # named that no server holds (:7399; xvfb-run -a gives the tests' own
+        # display a number from :99 up) is tried for a few seconds first, and
+        # the run names it and what its tries met. No start ends with a signal.
+        while IFS='|' read -r display expected says args; do
+            t0=$(date +%s%N)
+            if [ "$display" = - ]; then
+                # shellcheck disable=SC2086
+                env -u DISPLAY timeout 60 "$bin" $args > "$scratch/out" 2> "$scratch/err"; status=$?
+            else
+                # shellcheck disable=SC2086
+                DISPLAY=$display timeout 60 "$bin" $args > "$scratch/out" 2> "$scratch/err"; status=$?
+            fi
+            ms=$(( ($(date +%s%N) - t0) / 1000000 ))
             err=$(cat "$scratch/err")
-            [ $status = "$expected" ] || fail "'$args' with no display ended with status $status, not $expected; standard error: $err"
-            grep -qF -- "$says" <<< "$err" || fail "'$args' with no display: standard error does not say '$says': $err"
+            run="'$args' with DISPLAY ${display/#-/unset}"
+            [ $status = "$expected" ] || fail "$run ended with status $status, not $expected; standard error: $err"
+            grep -qF -- "$says" <<< "$err" || fail "$run: standard error does not say '$says': $err"
+            if [ "$display" = - ]; then
+                grep -q 'Veltrava: display\|updating without a window' <<< "$err" && fail "$run: standard error speaks of a display that was not named: $err"
+            else
+                [ "$ms" -ge 5000 ] || fail "$run gave up on the display after $ms ms, not after at least 5 s"
+                grep -qF "Veltrava: display \"$display\", tries 1-" <<< "$err" || fail "$run: standard error does not list the refused tries: $err"
+            fi
         done <<'CASES'
-5|there is no display to show the window on|
-5|Veltrava --no-window|--file /no/such/file.syx
-5|unknown option --bogus|--bogus
-3|No MIDI output is a device's own port|--autoupdate
-3|No MIDI output is a device's own port|--autoupdate --quit-on-failure
-3|File /no/such/file.syx not found|--autoupdate --file /no/such/file.syx
+-|5|there is no display to show the window on: DISPLAY is not set. Nothing was sent.|
+-|5|Veltrava --no-window|--file /no/such/file.syx
+-|5|unknown option --bogus|--bogus
+-|3|No MIDI output is a device's own port|--autoupdate
+-|3|No MIDI output is a device's own port|--autoupdate --quit-on-failure
+-|3|File /no/such/file.syx not found|--autoupdate --file /no/such/file.syx
+:7399|5|there is no display to show the window on: the display ":7399" refused |
+:7399|3|Veltrava: updating without a window: the display ":7399" refused |--autoupdate --quit-on-failure
 CASES
         ;;
 

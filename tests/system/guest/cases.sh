@@ -920,6 +920,12 @@ case_pedal_busy() {
         kill "$(cat /tmp/rec/program.pid)"
     fi
     wait_program_exit 10 || fail "no exit status"
+    # What the display check met: each refused try (its errno, what the X
+    # library said), and whether the run went on without a window.
+    fact display_check "$(grep '^Veltrava: \(display \|updating without a window\)' /tmp/rec/program.log | tr '\n' ' ')"
+    if grep -q '^Veltrava: updating without a window' /tmp/rec/program.log; then
+        check_failed "the program went on without a window: $(grep '^Veltrava: updating without a window' /tmp/rec/program.log)"
+    fi
     kill "$holder"
     wait "$holder"
     pedal_mark 02
