@@ -46,14 +46,10 @@ WindowlessUpdate::~WindowlessUpdate()
 {
     stopTimer();
 
-    // 1. The engine: its destructor stops the worker, so no transfer outlives
-    //    the transport or the image. 2. The transport, 3. the image.
     if (protocol != nullptr)
         protocol->removeChangeListener (this);
 
-    protocol.reset();
-    transport.reset();
-    image.reset();
+    ProtocolBaseClass::tearDown (protocol, transport, image);
 }
 
 bool WindowlessUpdate::stopRequested() const noexcept

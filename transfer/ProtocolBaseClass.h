@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "transfer/ProgressClass.h"
 
 #include <atomic>
@@ -59,6 +62,24 @@ public:
     /** Asks the transfer to end as stopped without cutting a message, where the
         engine can; here, an exit request. Any thread. */
     virtual void stopAfterMessage()                { signalThreadShouldExit(); }
+
+    /** Deletes an update's parts in the one safe order, the window's and the
+        terminal's alike: the protocol first, as its destructor stops the
+        worker that uses the other two; then (after `between`, for the owner's
+        other parts) the transport it sends through; then the image it reads.
+        Message thread. */
+    template <typename Protocol, typename Transport, typename Image>
+    static void tearDown (std::unique_ptr<Protocol>& protocol, std::unique_ptr<Transport>& transport,
+                          std::unique_ptr<Image>& image, const std::function<void()>& between = nullptr)
+    {
+        protocol.reset();
+
+        if (between)
+            between();
+
+        transport.reset();
+        image.reset();
+    }
 
 protected:
     /** The worker's last step: records how the transfer ended and sends a change

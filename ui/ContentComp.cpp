@@ -99,22 +99,19 @@ ContentComp::ContentComp (MainWindow* window, const CommandLineOptions& options)
 
 ContentComp::~ContentComp()
 {
-    // 1. The protocol: its destructor stops the worker, so no transfer outlives
-    //    the transport or the image.
-    protocol.reset();
+    // 1. The protocol, 2. the children, the transport last among them, 3. the
+    //    image in use, then 4. the help window.
+    ProtocolBaseClass::tearDown (protocol, interface, firmware, [this]
+    {
+        progressLabel.reset();
+        progressBar.reset();
+        updateButton.reset();
+        helpButton.reset();
+        infoLabel.reset();
+        step1Label.reset();
+        step2Label.reset();
+    });
 
-    // 2. The children, the transport among them.
-    progressLabel.reset();
-    progressBar.reset();
-    updateButton.reset();
-    helpButton.reset();
-    infoLabel.reset();
-    step1Label.reset();
-    step2Label.reset();
-    interface.reset();
-
-    // 3. The image in use, then 4. the help window.
-    firmware.reset();
     helpWindow.reset();
 }
 
