@@ -1212,9 +1212,11 @@ case_pedal_user() {
     wait_until 30 grep -q '^Waiting up to' /tmp/rec/user.err || fail "user: the program did not say that it waits"
     pedal_start user
     node="midiC${pedal_card}D0"
-    # Its work done once the pedal's raw MIDI device is given: it does not
+    # Its work done once the pedal's raw MIDI device and its card's control
+    # device (which opening the raw device needs too) are given: it does not
     # run beside the transfer.
     wait_until 10 udev_gave "$node" || check_failed "user: the udev stand-in did not give $node"
+    wait_until 10 udev_gave "controlC${pedal_card}" || check_failed "user: the udev stand-in did not give controlC${pedal_card}"
     kill "$udev_pid"
     wait "$udev_pid"
     wait_bg user 120
