@@ -4,7 +4,7 @@
 #   (cd build/release && cpack -G DEB)
 #
 # The program installs as veltrava-updater, with a freedesktop entry and the
-# round icon in the hicolor theme at its two sizes.
+# round icon in the hicolor theme at its two sizes, and its bash completion.
 
 include(GNUInstallDirs)
 
@@ -30,6 +30,12 @@ install(FILES resources/icons/kv_icon_round_large.png
 install(FILES resources/icons/kv_icon_round_small.png
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps"
         RENAME veltrava-updater.png)
+
+# Where bash-completion looks for a command's completion, by the command's name,
+# the first time its arguments are completed.
+install(FILES resources/desktop/veltrava-updater.bash-completion
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
+        RENAME ${VELTRAVA_PACKAGE_NAME})
 
 # Debian wants the licence and the change log beside the program's documentation.
 set(_veltrava_docdir "${CMAKE_INSTALL_DATADIR}/doc/${VELTRAVA_PACKAGE_NAME}")
