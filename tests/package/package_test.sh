@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder, unpacks it into a
 # scratch root and checks what a user's machine would get: the program, its
-# desktop entry, its icons, its documentation; lintian finds no error; apt
-# could install it here; and the unpacked program starts and shows its window
-# (under the display ctest runs under).
+# desktop entry, its icons, its documentation, its bash completion (which
+# completes the options, the outputs and the files, in bash alone and, where
+# bash-completion is installed, under it); lintian finds no error; apt could
+# install it here; and the unpacked program starts and shows its window (under
+# the display ctest runs under).
 #
 #   package_test.sh BUILD_DIR
+#
+# BASH_COMPLETION_MAIN names bash-completion's main script when it is not at
+# /usr/share/bash-completion/bash_completion.
 set -u
 build="$1"
 scratch="$(mktemp -d)"
@@ -30,7 +35,8 @@ for f in usr/bin/veltrava-updater \
          usr/share/icons/hicolor/512x512/apps/veltrava-updater.png \
          usr/share/doc/veltrava-updater/copyright \
          usr/share/doc/veltrava-updater/changelog.Debian.gz \
-         usr/share/man/man1/veltrava-updater.1.gz; do
+         usr/share/man/man1/veltrava-updater.1.gz \
+         usr/share/bash-completion/completions/veltrava-updater; do
     [ -s "$root/$f" ] || fail "the package lacks $f"
 done
 [ -x "$root/usr/bin/veltrava-updater" ] || fail "the program is not executable"
@@ -44,6 +50,80 @@ desktop-file-validate "$root/usr/share/applications/veltrava-updater.desktop" \
     || fail "the desktop entry is not valid"
 grep -q '^Exec=veltrava-updater$' "$root/usr/share/applications/veltrava-updater.desktop" \
     || fail "the desktop entry does not start the installed program"
+
+# The bash completion, in a bash of its own with a stand-in for the program on
+# PATH whose --list-outputs lists two outputs, one with a space in its name
+# (and says something on stderr, which the completion must drop), and a
+# folder of files. Each check names the answers, sorted, one a line, then the
+# words after the command, the last one being completed.
+completion="$root/usr/share/bash-completion/completions/veltrava-updater"
+mkdir -p "$scratch/standin" "$scratch/files/sub"
+cat > "$scratch/standin/veltrava-updater" <<'STANDIN'
+#!/bin/sh
+[ "$1" = --list-outputs ] || exit 5
+[ -z "${STANDIN_HANGS:-}" ] || exec sleep 60
+printf '1\tVeltrava Pedal\t24:0\thardware\n2\tMidi-Through\t14:0\tsoftware\n'
+echo "a warning on stderr" >&2
+STANDIN
+chmod +x "$scratch/standin/veltrava-updater"
+touch "$scratch/files/image.syx" "$scratch/files/OLD.SYX" "$scratch/files/notes.txt"
+cat > "$scratch/completion_checks.bash" <<'CHECKS'
+failures=0
+check() {
+    local expected=$1 got
+    shift
+    COMP_WORDS=(veltrava-updater "$@")
+    COMP_CWORD=$#
+    COMP_LINE="${COMP_WORDS[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _veltrava_updater veltrava-updater "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    got=$( ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort)
+    if [ "$got" != "$expected" ]; then
+        echo "completing '$*': expected [$expected], got [$got]"
+        failures=$((failures + 1))
+    fi
+}
+complete -p veltrava-updater | grep -q -- '-F _veltrava_updater' || { echo "no completion for veltrava-updater"; exit 1; }
+complete -p Veltrava | grep -q -- '-F _veltrava_updater' || { echo "no completion for Veltrava"; exit 1; }
+cd "$FILES" || exit 1
+check $'--output\n--outputid' --ou
+check $'--autoupdate\n--check\n--file\n--help\n--json\n--list-outputs\n--no-window\n--output\n--outputid\n--quit-on-failure\n--version\n--wait' --
+check $'Midi-Through\nVeltrava\\ Pedal' --output ''
+check 'Veltrava\ Pedal' --no-window --OUTPUT vel
+check 'Veltrava Pedal' --output '"Veltrava P'
+check $'1\n2' --outputid ''
+check $'OLD.SYX\nimage.syx\nsub' --file ''
+check 'notes.txt' --file no
+check '' --file image.syx ''
+check '' --wait ''
+# A --list-outputs that never ends costs the completion its timeout, no more.
+started=$SECONDS
+STANDIN_HANGS=1 check '' --output ''
+[ $((SECONDS - started)) -lt 20 ] \
+    || { echo "a --list-outputs that hangs held the completion $((SECONDS - started)) s"; failures=$((failures + 1)); }
+exit $((failures > 0))
+CHECKS
+# $1: the bash that runs the checks, up to sourcing the completion.
+completion_checks() {
+    PATH="$scratch/standin:$PATH" FILES="$scratch/files" COMPLETION="$completion" \
+        bash --norc --noprofile -c "$1"' || exit 1; . "$0"' "$scratch/completion_checks.bash" \
+        2> "$scratch/completion.err"
+    local status=$?
+    [ ! -s "$scratch/completion.err" ] || { cat "$scratch/completion.err"; fail "the completion wrote on stderr ($2)"; }
+    [ $status = 0 ] || fail "the completion does not complete as it should ($2)"
+}
+completion_checks '. "$COMPLETION" && ! declare -F _init_completion' "bash alone"
+bash_completion="${BASH_COMPLETION_MAIN:-/usr/share/bash-completion/bash_completion}"
+if [ -r "$bash_completion" ]; then
+    # Loaded as bash-completion loads it: by the command's name, from the
+    # unpacked package's completions folder.
+    XDG_DATA_DIRS="$root/usr/share" completion_checks '. "'"$bash_completion"'" && declare -F _init_completion > /dev/null &&
+        { __load_completion veltrava-updater 2> /dev/null || _comp_load veltrava-updater; }' "under bash-completion"
+    echo "completion: checked in bash alone and under bash-completion ($bash_completion)"
+else
+    echo "completion: checked in bash alone; bash-completion is not installed ($bash_completion)"
+fi
 
 lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v "root privileges" | tee "$scratch/lintian.log"
 [ "${PIPESTATUS[0]}" = 0 ] || fail "lintian reports errors"
