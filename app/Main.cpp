@@ -29,7 +29,7 @@ namespace
     }
 }
 
-// The entry point: --help, --version and --list-outputs answer here, with no
+// The entry point: --help, --version, --list-outputs and --check answer here, with no
 // window and whether or not another copy runs; so does an update without a
 // window (--no-window, or --autoupdate where no display opens), of which
 // several may run at once. Everything else starts the application, with its
@@ -40,16 +40,17 @@ extern "C" JUCE_MAIN_FUNCTION
 
     if (startOptions.tool != CommandLineOptions::Tool::none)
     {
-        juce::String output;
+        juce::String output, errors;
         int status = 0;
 
         {
             // The device list needs JUCE's message manager, though no window.
             const juce::ScopedJuceInitialiser_GUI initialised;
-            status = CommandLineTool::run (startOptions, output).value_or (0);
+            status = CommandLineTool::run (startOptions, output, errors).value_or (0);
         }
 
         ConsoleStreams::printOut (output);
+        ConsoleStreams::printError (errors);
         return status;
     }
 

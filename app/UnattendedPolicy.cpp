@@ -51,3 +51,17 @@ int UnattendedPolicy::exitStatusBesideAnotherCopy() const noexcept
 {
     return unattended ? anotherCopyRunning : completedOrInteractive;
 }
+
+const char* UnattendedPolicy::outcomeName (int exitStatus) noexcept
+{
+    switch (exitStatus)
+    {
+        case completedOrInteractive:    return "completed";
+        case transferFailed:            return "failed";
+        case transferInterrupted:       return "stopped";
+        case noTransfer:                return "not_sent";
+        case anotherCopyRunning:        return "another_copy";
+        case cannotStart:               return "cannot_start";
+        default:                        return "unknown";
+    }
+}

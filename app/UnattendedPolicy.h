@@ -27,6 +27,11 @@ public:
     enum ExitStatus { completedOrInteractive = 0, transferFailed = 1, transferInterrupted = 2, noTransfer = 3,
                       anotherCopyRunning = 4, cannotStart = 5 };
 
+    /** The word a script reads for an exit status (the JSON lines' "outcome"):
+        "completed", "failed", "stopped", "not_sent", "another_copy",
+        "cannot_start"; "unknown" for any other. */
+    static const char* outcomeName (int exitStatus) noexcept;
+
     explicit UnattendedPolicy (const CommandLineOptions& options) noexcept;
     UnattendedPolicy (bool unattended, bool quitOnFailure) noexcept;
 

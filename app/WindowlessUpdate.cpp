@@ -1,5 +1,7 @@
 #include "app/WindowlessUpdate.h"
 
+#include <cmath>
+
 #include "app/StopRequests.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/FirmwareImageCheck.h"
@@ -7,6 +9,8 @@
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/WindowlessTransport.h"
 #include "ui/ConsoleStreams.h"
+#include "ui/ImageReport.h"
+#include "ui/JsonLines.h"
 
 const char* const WindowlessUpdate::stoppedText =
     "Update stopped before its end: the pedal did not get the whole firmware. Run the update again.";
@@ -85,6 +89,8 @@ void WindowlessUpdate::start()
         image = TamselDelayFirmwareClass::forUpdate (true);
     }
 
+    totalMessages = FirmwareImageCheck::check (image->getCodePtr(), image->getSize()).messageCount;
+    runStartedAt = juce::Time::getMillisecondCounterHiRes();
     transport = std::make_unique<WindowlessTransport> (&layer);
 
     // The pedal may be plugged in after the start: its output is looked for
@@ -95,6 +101,7 @@ void WindowlessUpdate::start()
         return;
 
     print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the MIDI output to appear.\n");
+    writeJson ("waiting_for_output", { { "seconds", options.waitSeconds } });
     startTimer (tickMs);
 }
 
@@ -117,7 +124,7 @@ bool WindowlessUpdate::beginWhenReady (bool mayWait)
 
         if (transport->IsConnected())
         {
-            beginTransfer();
+            beginTransfer (choice);
             return true;
         }
 
@@ -138,7 +145,14 @@ bool WindowlessUpdate::beginWhenReady (bool mayWait)
     return true;
 }
 
-void WindowlessUpdate::beginTransfer()
+void WindowlessUpdate::writeJson (const juce::String& event,
+                                  std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    if (onJsonLine)
+        onJsonLine (JsonLines::line (JsonLines::event (event, juce::Time::getCurrentTime(), properties)));
+}
+
+void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
 {
     // The last moment to stop with nothing sent.
     if (stopRequested())
@@ -148,12 +162,15 @@ void WindowlessUpdate::beginTransfer()
         return;
     }
 
-    totalMessages = FirmwareImageCheck::check (image->getCodePtr(), image->getSize()).messageCount;
-
     protocol = std::make_unique<BasicSysexProtocolClass> (transport.get(), image.get());
     protocol->addChangeListener (this);
 
     print ("Updating the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\".\n");
+
+    if (onJsonLine)
+        writeJson ("start", { { "output", JsonLines::output (choice.listed, choice.number) },
+                              { "image", JsonLines::image (ImageReport::of (*image),
+                                                           options.fileNamed ? options.path : juce::String ("built-in")) } });
 
     startedAt = juce::Time::getMillisecondCounterHiRes();
     protocol->Upload();
@@ -185,10 +202,20 @@ void WindowlessUpdate::showProgress (bool withStatus)
 {
     // While it runs, the status says more than that the update runs only when
     // the pedal is waited for.
-    progress.show (protocol->getFraction(), protocol->getMessagesSent(), totalMessages,
-                   (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0,
-                   withStatus && protocol->isWaitingForReceiver() ? juce::String (BasicSysexProtocolClass::waitingText)
-                                                                  : juce::String());
+    const bool waiting = withStatus && protocol->isWaitingForReceiver();
+    const auto fraction = protocol->getFraction();
+    const auto sent = protocol->getMessagesSent();
+    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
+
+    progress.show (fraction, sent, totalMessages, elapsed,
+                   waiting ? juce::String (BasicSysexProtocolClass::waitingText) : juce::String());
+
+    if (onJsonLine && jsonSteps.isNewStep (fraction, waiting ? "waiting_for_pedal" : "sending"))
+        writeJson ("progress", { { "percent", (int) std::floor (juce::jlimit (0.0, 1.0, fraction) * 100.0) },
+                                 { "sent", (juce::int64) sent },
+                                 { "total", (juce::int64) totalMessages },
+                                 { "elapsed_ms", JsonLines::milliseconds (elapsed) },
+                                 { "status", waiting ? "waiting_for_pedal" : "sending" } });
 }
 
 void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -257,6 +284,15 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     else
         print (text + "\n");
 
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    writeJson ("end", { { "outcome", UnattendedPolicy::outcomeName (status) },
+                        { "exit_status", status },
+                        { "sent", (juce::int64) (protocol != nullptr ? protocol->getMessagesSent() : 0) },
+                        { "total", (juce::int64) totalMessages },
+                        { "elapsed_ms", JsonLines::milliseconds (protocol != nullptr ? (now - startedAt) / 1000.0 : 0.0) },
+                        { "run_ms", JsonLines::milliseconds (runStartedAt > 0 ? (now - runStartedAt) / 1000.0 : 0.0) },
+                        { "message", text } });
+
     if (onEnded)
         onEnded();
 }
@@ -277,6 +313,10 @@ int WindowlessUpdate::run (const CommandLineOptions& options)
         WindowlessUpdate update (options, [] (const juce::String& text) { ConsoleStreams::printError (text); },
                                  ConsoleStreams::errorIsTerminal());
         update.onEnded = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+
+        if (options.json)
+            update.onJsonLine = [] (const juce::String& line) { ConsoleStreams::printOut (line + "\n"); };
+
         update.start();
 
         if (! update.hasEnded())

@@ -3,6 +3,7 @@
 #include "app/UnattendedPolicy.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/OutputChoice.h"
+#include "ui/ProgressSteps.h"
 #include "ui/TerminalProgress.h"
 
 #include <juce_events/juce_events.h>
@@ -60,6 +61,11 @@ public:
         when it could not begin). */
     std::function<void()> onEnded;
 
+    /** With --json: takes each JSON line (JsonLines' "waiting_for_output",
+        "start", "progress" at every 10 % and change of status, and one "end"),
+        without its line break; standard output in the program. Set before start(). */
+    std::function<void (const juce::String&)> onJsonLine;
+
     /** A request to stop, as Ctrl-C makes one: the transfer ends after the
         message being written, as stopped, once the device has taken what was
         sent. A second request ends that wait at once (the last message may
@@ -86,7 +92,8 @@ private:
         ended, false when it may still begin (whyNotYet says why not now).
         mayWait: nothing that a wait may mend ends the update. */
     bool beginWhenReady (bool mayWait);
-    void beginTransfer();
+    void beginTransfer (const OutputChoice::Result& choice);
+    void writeJson (const juce::String& event, std::initializer_list<std::pair<const char*, juce::var>> properties);
     bool stopRequested() const noexcept;
     /** The progress line; withStatus adds the engine's status text when it
         says more than that the update runs. */
@@ -99,13 +106,15 @@ private:
     const std::function<void (const juce::String&)> print;
     MidiDeviceLayer& layer;                             // not owned
     TerminalProgress progress;
+    ProgressSteps jsonSteps;                            // which states get a JSON line
 
     std::unique_ptr<WindowlessTransport> transport;
     std::unique_ptr<FirmwareBaseClass> image;
     std::unique_ptr<BasicSysexProtocolClass> protocol;  // uses the two above: deleted first
 
     uint64_t totalMessages = 0;
-    double startedAt = 0.0;                             // ms, on the high-resolution clock
+    double runStartedAt = 0.0;                          // ms, on the high-resolution clock: start()
+    double startedAt = 0.0;                             // the same clock: the transfer's start
     double waitUntil = 0.0;                             // the same clock: the end of --wait
     juce::String whyNotYet;                             // while waiting: why the output did not open
     int stopRequestsSeen;                               // StopRequests::count() when last read

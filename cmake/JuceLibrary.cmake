@@ -8,6 +8,7 @@ add_library(veltrava_juce STATIC)
 target_link_libraries(veltrava_juce
     PRIVATE
         juce::juce_core
+        juce::juce_cryptography
         juce::juce_events
         juce::juce_data_structures
         juce::juce_graphics
@@ -35,7 +36,7 @@ else()
 endif()
 
 set(_veltrava_juce_modules
-    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+    juce_core juce_cryptography juce_events juce_data_structures juce_graphics juce_gui_basics
     juce_audio_basics juce_audio_devices)
 
 set(_veltrava_juce_defs

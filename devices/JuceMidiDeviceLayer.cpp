@@ -42,7 +42,10 @@ private:
 };
 
 //==============================================================================
-JuceMidiDeviceLayer::JuceMidiDeviceLayer() = default;
+JuceMidiDeviceLayer::JuceMidiDeviceLayer()
+{
+    quietenPlatformLibrary();
+}
 
 JuceMidiDeviceLayer::~JuceMidiDeviceLayer()
 {

@@ -117,6 +117,12 @@ public:
         return false;
     }
 
+    /** Empty when the system's MIDI can be reached; otherwise why not, in words
+        a user can act on (on Linux: the ALSA sequencer's device that is missing,
+        or not open to this user). Asked when the lists are empty, as they are
+        then. */
+    virtual juce::String whyNoMidi()     { return {}; }
+
     /** nullptr when the device cannot be opened (an unknown identifier included);
         then *whyNot (when given) tells why. */
     virtual std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) = 0;

@@ -61,6 +61,10 @@ public:
     virtual void selectOutput (const juce::MidiDeviceInfo& device) = 0;
     virtual void setInputDevice (int id) = 0;
 
+    /** Why there is no output to pick, where the system tells: empty while an
+        output is listed (MidiDeviceLayer::whyNoMidi, as of the last reading). */
+    virtual juce::String getWhyNoOutputs() const        { return {}; }
+
     /** Why an output did not open, where the user can do something about it. */
     enum class Refusal
     {

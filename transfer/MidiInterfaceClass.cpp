@@ -21,7 +21,7 @@ MidiInterfaceClass::MidiInterfaceClass (bool shouldHaveOutput, bool shouldHaveIn
     if (wantOutput)
     {
         outputSide = std::make_unique<DeviceListSide> (*this, "Output Selector", "Select an output device:",
-                                                       layer.getOutputs(), *this);
+                                                       noteWhyNoOutputs (layer.getOutputs()), *this);
         outputSide->getSelector().setColour (juce::ComboBox::buttonColourId, juce::Colours::white);
     }
 
@@ -300,7 +300,7 @@ void MidiInterfaceClass::refreshDeviceLists()
     // whose sends found it gone.
     const bool openOutputDead = output.hasGone();
 
-    if (outputSide != nullptr && outputSide->refresh (layer.getOutputs(), output.getOpenIdentifier()))
+    if (outputSide != nullptr && outputSide->refresh (noteWhyNoOutputs (layer.getOutputs()), output.getOpenIdentifier()))
     {
         closeOutput();
         closedOne = true;
@@ -321,6 +321,13 @@ void MidiInterfaceClass::refreshDeviceLists()
 
     if (closedOne)
         sendChangeMessage();
+}
+
+juce::Array<juce::MidiDeviceInfo> MidiInterfaceClass::noteWhyNoOutputs (const juce::Array<juce::MidiDeviceInfo>& outputs)
+{
+    // Asked only of an empty list: the layer may have to try the system for it.
+    whyNoOutputs = outputs.isEmpty() ? layer.whyNoMidi() : juce::String();
+    return outputs;
 }
 
 //==============================================================================

@@ -72,6 +72,7 @@ public:
     void setOutputDevice (int id) override;
     void selectOutput (const juce::MidiDeviceInfo& device) override;
     void setInputDevice (int id) override;
+    juce::String getWhyNoOutputs() const override   { return whyNoOutputs; }
 
     /** Called on the MIDI layer's own thread with each complete incoming message. */
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
@@ -101,6 +102,8 @@ public:
 private:
     void closeOutput();
     void closeInput();
+    /** Sets whyNoOutputs from outputs just read; returns them. */
+    juce::Array<juce::MidiDeviceInfo> noteWhyNoOutputs (const juce::Array<juce::MidiDeviceInfo>& outputs);
     bool isOutputEntryOpen (int id) const;
     void midiDevicesChanged() override;     // any thread: only posts to the message thread
     void handleAsyncUpdate() override;
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<DeviceListSide> inputSide;
 
     bool refreshWaiting = false;                // message thread: a change came while disabled
+    juce::String whyNoOutputs;                  // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)
 };

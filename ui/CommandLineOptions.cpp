@@ -59,6 +59,7 @@ namespace
     {
         const char* name;
         Value value;
+        const char* shortName = nullptr;    ///< matched as it stands, case and all
     };
 
     // The program's options, all of them; --file's path is the rest of the line.
@@ -68,9 +69,11 @@ namespace
         { "--quit-on-failure", Value::none },
         { "--outputid",        Value::outputNumber },
         { "--inputid",         Value::number },
-        { "--help",            Value::none },
-        { "--version",         Value::none },
+        { "--help",            Value::none, "-h" },
+        { "--version",         Value::none, "-V" },
         { "--list-outputs",    Value::none },
+        { "--check",           Value::none },
+        { "--json",            Value::none },
         { "--no-window",       Value::none },
         { "--output",          Value::text },
         { "--wait",            Value::seconds },
@@ -79,7 +82,8 @@ namespace
     const Option* optionNamed (const juce::String& argument)
     {
         for (auto& option : options)
-            if (argument.equalsIgnoreCase (option.name))
+            if (argument.equalsIgnoreCase (option.name)
+                || (option.shortName != nullptr && argument == option.shortName))
                 return &option;
 
         return nullptr;
@@ -156,7 +160,7 @@ namespace
 void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandLineOptions& o)
 {
     const auto arguments = splitArguments (beforeFile);
-    bool help = false, version = false, listOutputs = false;
+    bool help = false, version = false, listOutputs = false, check = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -175,6 +179,8 @@ void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandL
         help = help || name == "--help";
         version = version || name == "--version";
         listOutputs = listOutputs || name == "--list-outputs";
+        check = check || name == "--check";
+        o.json = o.json || name == "--json";
         o.noWindow = o.noWindow || name == "--no-window";
         o.quitOnFailure = o.quitOnFailure || name == "--quit-on-failure";
         o.outputNumberGiven = o.outputNumberGiven || name == "--outputid";
@@ -202,7 +208,11 @@ void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandL
             o.waitSeconds = readNumber (*value);
     }
 
-    o.tool = help ? Tool::help : version ? Tool::version : listOutputs ? Tool::listOutputs : Tool::none;
+    o.tool = help          ? Tool::help
+           : version       ? Tool::version
+           : listOutputs   ? Tool::listOutputs
+           : check         ? Tool::check
+                           : Tool::none;
 }
 
 CommandLineOptions CommandLineOptions::parse (const juce::String& commandLine)

@@ -17,9 +17,12 @@
     - "--outputid N" and "--inputid N" (first occurrence, any case, read only in
       the unattended mode): N is a decimal integer after optional white space
       and sign; 0, a negative number or no number give output 1.
-    - "--help", "--version" and "--list-outputs" (whole words, any case, before
-      any --file, whose path they may be part of): a tool that answers on
-      standard output with no window; the first of these three wins.
+    - "--help", "--version", "--list-outputs" and "--check" (whole words, any
+      case, before any --file, whose path they may be part of), and "-h" and
+      "-V" (as they stand) for the first two: a tool that answers with no
+      window; the first in that order wins.
+    - "--json" (before any --file): --list-outputs, --check and an update
+      without a window also write what they say as JSON on standard output.
     - "--no-window" (a whole word, any case, before any --file): the update
       without a window, unattended; --outputid is read as with --autoupdate.
     - "--output TEXT" (before any --file): the output whose identifier is TEXT,
@@ -43,7 +46,7 @@ class CommandLineOptions
 {
 public:
     /** The tools that answer at once instead of starting the application. */
-    enum class Tool { none, help, version, listOutputs };
+    enum class Tool { none, help, version, listOutputs, check };
 
     Tool tool = Tool::none;
     bool fileNamed = false;
@@ -54,6 +57,7 @@ public:
     bool outputNumberGiven = false;     // --outputid stands before any --file
     int inputNumber = 0;
     bool noWindow = false;
+    bool json = false;                  // --json: JSON lines on standard output
     juce::String outputText;            // --output's; empty when not given
     int waitSeconds = 0;                // --wait's; 0 when not given
     juce::StringArray unknownOptions;   // as they stand on the command line

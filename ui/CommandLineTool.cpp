@@ -1,8 +1,12 @@
 #include "ui/CommandLineTool.h"
 
 #include "firmware/FirmwareBaseClass.h"
+#include "firmware/FirmwareFormFileClass.h"
+#include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "devices/MidiDeviceLayer.h"
+#include "ui/ImageReport.h"
+#include "ui/JsonLines.h"
 #include "ui/OutputChoice.h"
 
 juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
@@ -31,8 +35,9 @@ juce::String CommandLineTool::usage (const juce::String& programName)
     return "Usage: " + programName + " [--autoupdate [--output TEXT | --outputid N] [--quit-on-failure]]\n"
            "                 [--file PATH]\n"
            "       " + programName + " --no-window [--output TEXT | --outputid N] [--wait SECONDS]\n"
-           "                 [--file PATH]\n"
-           "       " + programName + " --list-outputs | --version | --help\n"
+           "                 [--json] [--file PATH]\n"
+           "       " + programName + " --check [--json] [--file PATH]\n"
+           "       " + programName + " --list-outputs [--json] | --version | --help\n"
            "Installs new firmware on the Veltrava delay pedal, in its update mode, through\n"
            "a MIDI output.\n"
            "\n"
@@ -63,11 +68,19 @@ juce::String CommandLineTool::usage (const juce::String& programName)
            "                     be closed; a --file that cannot be sent ends it with 3,\n"
            "                     and nothing is sent\n"
            "  --file PATH        send the image in PATH (the rest of the line is the path)\n"
+           "  --check            check the image (the built-in one, or --file's) as an\n"
+           "                     update would, and print its messages, bytes, largest\n"
+           "                     message, SHA-256 and the time at each pace; sends\n"
+           "                     nothing; 0 when it would be sent, 3 when not\n"
            "  --list-outputs     list the MIDI outputs: number, name, identifier, and\n"
            "                     \"hardware\" for a device's own port (the pedal's),\n"
-           "                     \"software\" for any other\n"
-           "  --version          print the version\n"
-           "  --help             print this help\n"
+           "                     \"software\" for any other; 1 when the system's MIDI\n"
+           "                     cannot be reached\n"
+           "  --json             with --list-outputs, --check or --no-window: also write\n"
+           "                     JSON on standard output, one object a line (the list: one\n"
+           "                     array); the manual page lists the fields\n"
+           "  -V, --version      print the version\n"
+           "  -h, --help         print this help\n"
            "\n"
            "Exit status with --autoupdate or --no-window: 0 an update completed; 1 the\n"
            "update failed; 2 the program ended while an update ran, or it was stopped;\n"
@@ -75,7 +88,8 @@ juce::String CommandLineTool::usage (const juce::String& programName)
            "be sent, or it was stopped before it began); 4 another copy of the updater is\n"
            "running, nothing was sent. 5 nothing was sent, as the run could not start:\n"
            "without a window, an option it does not know or an option's value that is\n"
-           "missing or wrong; with one, no display. Otherwise, 0.\n";
+           "missing or wrong; with one, no display. --check and --list-outputs: as above.\n"
+           "Otherwise, 0.\n";
 }
 
 juce::String CommandLineTool::versionText()
@@ -91,7 +105,67 @@ juce::String CommandLineTool::listOutputs (MidiDeviceLayer& layer)
     return OutputChoice::describe (OutputChoice::readOutputs (layer));
 }
 
-std::optional<int> CommandLineTool::run (const CommandLineOptions& options, juce::String& output, MidiDeviceLayer* layer)
+int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String& output, juce::String& errors)
+{
+    std::unique_ptr<FirmwareBaseClass> image;
+    juce::String source, problem;
+
+    if (options.fileNamed)
+    {
+        source = options.path;
+        image = FirmwareFormFileClass::loadImageOrNothing (options.path, problem);
+    }
+    else
+    {
+        // As an update without a window takes it.
+        image = TamselDelayFirmwareClass::forUpdate (true);
+        const auto checked = FirmwareImageCheck::check (image->getCodePtr(), image->getSize());
+
+        if (! checked.isValid())
+        {
+            problem = "The built-in image is damaged: " + checked.describe() + ".";
+            image.reset();
+        }
+    }
+
+    if (image == nullptr)
+    {
+        errors = problem + "\n";
+
+        if (options.json)
+        {
+            auto* o = new juce::DynamicObject();
+            o->setProperty ("valid", false);
+            o->setProperty ("source", options.fileNamed ? source : juce::String ("built-in"));
+            o->setProperty ("problem", problem);
+            output = JsonLines::line (juce::var (o)) + "\n";
+        }
+
+        return 3;
+    }
+
+    const auto facts = ImageReport::of (*image);
+
+    if (options.json)
+    {
+        auto report = JsonLines::image (facts, options.fileNamed ? source : juce::String ("built-in"));
+        report.getDynamicObject()->setProperty ("valid", true);
+        output = JsonLines::line (report) + "\n";
+    }
+    else
+    {
+        output = ImageReport::describe (facts, options.fileNamed
+                                                 ? source
+                                                 : "built-in, " + image->getProduct() + " firmware "
+                                                     + FirmwareBaseClass::versionWithRevision (image->getVersion(),
+                                                                                               image->getRevision()));
+    }
+
+    return 0;
+}
+
+std::optional<int> CommandLineTool::run (const CommandLineOptions& options, juce::String& output, juce::String& errors,
+                                         MidiDeviceLayer* layer)
 {
     switch (options.tool)
     {
@@ -107,8 +181,22 @@ std::optional<int> CommandLineTool::run (const CommandLineOptions& options, juce
             return 0;
 
         case CommandLineOptions::Tool::listOutputs:
-            output = listOutputs (layer != nullptr ? *layer : MidiDeviceLayer::getCurrent());
-            return 0;
+        {
+            auto& devices = layer != nullptr ? *layer : MidiDeviceLayer::getCurrent();
+            const auto outputs = OutputChoice::readOutputs (devices);
+            output = options.json ? JsonLines::line (JsonLines::outputs (outputs)) + "\n"
+                                  : OutputChoice::describe (outputs);
+
+            if (! outputs.isEmpty())
+                return 0;
+
+            const auto why = devices.whyNoMidi();
+            errors = OutputChoice::noOutputsText (why) + "\n";
+            return why.isEmpty() ? 0 : noMidiStatus;
+        }
+
+        case CommandLineOptions::Tool::check:
+            return checkImage (options, output, errors);
 
         case CommandLineOptions::Tool::none:
             break;

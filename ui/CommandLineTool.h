@@ -12,20 +12,29 @@ class MidiDeviceLayer;
 /**
     The options that answer on standard output and end the program at once,
     with no window, before JUCE looks for a running copy (so they work while
-    one runs, and need no display): --help, --version and --list-outputs
-    (CommandLineOptions::Tool).
+    one runs, and need no display): --help, --version, --list-outputs and
+    --check (CommandLineOptions::Tool). --check opens no output.
 
     Called by the program's entry point before the application starts.
 */
 class CommandLineTool
 {
 public:
-    /** The exit status and the text to print when the options ask for one of
-        these tools; nothing when the application is to start. layer: where
-        --list-outputs reads the outputs (not owned); nullptr for
-        MidiDeviceLayer::getCurrent(). */
-    static std::optional<int> run (const CommandLineOptions& options, juce::String& output,
+    /** The exit status and the texts to print, on standard output and on
+        standard error, when the options ask for one of these tools; nothing
+        when the application is to start. layer: where --list-outputs reads the
+        outputs (not owned); nullptr for MidiDeviceLayer::getCurrent().
+
+        --list-outputs ends with 1 where the system's MIDI cannot be reached
+        (MidiDeviceLayer::whyNoMidi, said on standard error), else 0; with no
+        output it says "There is no MIDI output." on standard error. --check
+        ends with 0 when the image would be sent, 3 when not (why, as the
+        window's box says it, on standard error). */
+    static std::optional<int> run (const CommandLineOptions& options, juce::String& output, juce::String& errors,
                                    MidiDeviceLayer* layer = nullptr);
+
+    /** The exit status of --list-outputs where the system's MIDI cannot be reached. */
+    static constexpr int noMidiStatus = 1;
 
     /** The program's arguments as one command line, the way JUCE makes it: each
         followed by a space, one with a space in it enclosed in double quotes,
@@ -41,4 +50,9 @@ public:
         "software"), N counted as --outputid counts and the name as the list
         shows it (OutputChoice::describe). */
     static juce::String listOutputs (MidiDeviceLayer& layer);
+
+    /** --check: the image the options name (the built-in one, or --file's),
+        read through the checks of an update; its report on output, or why it
+        would not be sent on errors. */
+    static int checkImage (const CommandLineOptions& options, juce::String& output, juce::String& errors);
 };

@@ -87,6 +87,7 @@ ContentComp::ContentComp (MainWindow* window, const CommandLineOptions& options)
 
     progressLabel = makeLabel ("Update progress:");
     progressLabel->attachToComponent (progressBar.get(), false);
+    showWhyNoOutputs();
 
     helpButton = std::make_unique<juce::TextButton> ("Help", "click here to get help");
     addAndMakeVisible (helpButton.get());
@@ -218,6 +219,16 @@ void ContentComp::showState()
     updateButton->setEnabled (connected && ! running && ! fileRefused);
 }
 
+void ContentComp::showWhyNoOutputs()
+{
+    // Where the system's MIDI cannot be reached, the status line says why,
+    // until a transfer has something to say.
+    const auto why = interface->getWhyNoOutputs();
+
+    if (why.isNotEmpty() && ! protocol->isTransferRunning())
+        progressLabel->setText (OutputChoice::noOutputsText (why), juce::dontSendNotification);
+}
+
 void ContentComp::resized()
 {
     const int w = getWidth();
@@ -271,6 +282,7 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source == interface.get())
     {
         tellAboutRefusedOutputs();
+        showWhyNoOutputs();
     }
     else if (source == protocol.get())
     {

@@ -60,6 +60,7 @@ private:
     void startUnattended();
     void showState();
     void tellAboutRefusedOutputs();
+    void showWhyNoOutputs();
 
     // Owned; deleted first in the destructor, which stops its worker.
     std::unique_ptr<ProtocolBaseClass> protocol;

@@ -6,17 +6,17 @@
 
 namespace
 {
-    juce::String outputsText (const juce::Array<OutputChoice::Listed>& outputs)
+    juce::String outputsText (const juce::Array<OutputChoice::Listed>& outputs, const juce::String& whyNoMidi)
     {
-        return outputs.isEmpty() ? juce::String ("There is no MIDI output.")
+        return outputs.isEmpty() ? OutputChoice::noOutputsText (whyNoMidi)
                                  : ("The MIDI outputs:\n" + OutputChoice::describe (outputs)).trimEnd();
     }
+}
 
-    OutputChoice::Result notFound (OutputChoice::Found found, const juce::String& why,
-                                   const juce::Array<OutputChoice::Listed>& outputs)
-    {
-        return { found, {}, why + " Nothing was sent.\n" + outputsText (outputs) };
-    }
+juce::String OutputChoice::noOutputsText (const juce::String& whyNoMidi)
+{
+    return whyNoMidi.isEmpty() ? juce::String ("There is no MIDI output.")
+                               : "There is no MIDI output: " + whyNoMidi + ".";
 }
 
 OutputChoice::Request OutputChoice::Request::from (const CommandLineOptions& options, bool withoutWindow)
@@ -75,12 +75,26 @@ juce::Array<int> OutputChoice::matching (const juce::Array<Listed>& outputs, con
 
 OutputChoice::Result OutputChoice::choose (const Request& request, MidiDeviceLayer& layer)
 {
-    return choose (request, readOutputs (layer));
+    const auto outputs = readOutputs (layer);
+    return choose (request, outputs, outputs.isEmpty() ? layer.whyNoMidi() : juce::String());
 }
 
-OutputChoice::Result OutputChoice::choose (const Request& request, const juce::Array<Listed>& outputs)
+OutputChoice::Result OutputChoice::choose (const Request& request, const juce::Array<Listed>& outputs,
+                                           const juce::String& whyNoMidi)
 {
-    const auto found = [&outputs] (int number) { return Result { Found::one, outputs[number - 1].device, {} }; };
+    const auto notFound = [&outputs, &whyNoMidi] (Found found, const juce::String& why)
+    {
+        // Where the system's MIDI cannot be reached, that is the one reason.
+        if (outputs.isEmpty() && whyNoMidi.isNotEmpty())
+            return Result { found, {}, noOutputsText (whyNoMidi) + " Nothing was sent.", {}, 0 };
+
+        return Result { found, {}, why + " Nothing was sent.\n" + outputsText (outputs, whyNoMidi), {}, 0 };
+    };
+
+    const auto found = [&outputs] (int number)
+    {
+        return Result { Found::one, outputs[number - 1].device, {}, outputs[number - 1], number };
+    };
 
     if (request.text.isNotEmpty())
     {
@@ -91,8 +105,7 @@ OutputChoice::Result OutputChoice::choose (const Request& request, const juce::A
 
         return notFound (matches.isEmpty() ? Found::none : Found::several,
                          juce::String (matches.isEmpty() ? "No MIDI output matches \"" : "More than one MIDI output matches \"")
-                           + request.text + "\".",
-                         outputs);
+                           + request.text + "\".");
     }
 
     if (request.numberGiven || ! request.hardwareWhenUnnamed)
@@ -100,7 +113,7 @@ OutputChoice::Result OutputChoice::choose (const Request& request, const juce::A
         if (juce::isPositiveAndBelow (request.number - 1, outputs.size()))
             return found (request.number);
 
-        return notFound (Found::none, "There is no MIDI output number " + juce::String (request.number) + ".", outputs);
+        return notFound (Found::none, "There is no MIDI output number " + juce::String (request.number) + ".");
     }
 
     // Nothing named: the one device's own port, or nothing at all.
@@ -116,6 +129,5 @@ OutputChoice::Result OutputChoice::choose (const Request& request, const juce::A
     return notFound (hardware.isEmpty() ? Found::none : Found::several,
                      hardware.isEmpty() ? "No MIDI output is a device's own port (a pedal in its update mode shows up as one)."
                                         : "More than one MIDI output is a device's own port: name the pedal's with "
-                                          "--output TEXT or --outputid N.",
-                     outputs);
+                                          "--output TEXT or --outputid N.");
 }

@@ -54,7 +54,15 @@ public:
         Found found = Found::none;
         juce::MidiDeviceInfo output;    ///< for one
         juce::String whyNot;            ///< otherwise: why, "Nothing was sent." and the list
+                                        ///< (or noOutputsText, with the system's reason)
+        Listed listed;                  ///< for one: the output as the list showed it
+        int number = 0;                 ///< for one: its number in that list
     };
+
+    /** What is said where no output is listed: "There is no MIDI output.", or,
+        where the system tells why (MidiDeviceLayer::whyNoMidi), that reason
+        after it. */
+    static juce::String noOutputsText (const juce::String& whyNoMidi);
 
     /** The layer's outputs, read once. */
     static juce::Array<Listed> readOutputs (MidiDeviceLayer& layer);
@@ -69,7 +77,8 @@ public:
     static juce::Array<int> matching (const juce::Array<Listed>& outputs, const juce::String& text);
 
     /** The output the request names among the outputs listed now. */
-    static Result choose (const Request& request, const juce::Array<Listed>& outputs);
+    static Result choose (const Request& request, const juce::Array<Listed>& outputs,
+                          const juce::String& whyNoMidi = {});
     static Result choose (const Request& request, MidiDeviceLayer& layer);
 
 private:

@@ -125,14 +125,8 @@ void TerminalProgress::show (double fraction, uint64_t sent, uint64_t total, dou
         return;
     }
 
-    const auto line = progressLine (fraction, sent, total, elapsedSeconds, status);
-    const int tenths = (int) std::floor (juce::jlimit (0.0, 1.0, fraction) * 10.0);
-
-    if (tenths > tenthsWritten || status != lastStatus)
-        write (line + "\n");
-
-    tenthsWritten = juce::jmax (tenthsWritten, tenths);
-    lastStatus = status;
+    if (steps.isNewStep (fraction, status))
+        write (progressLine (fraction, sent, total, elapsedSeconds, status) + "\n");
 }
 
 void TerminalProgress::finish (const juce::String& status)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ProgressSteps.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -67,8 +69,7 @@ private:
     const bool escapes;
     bool lineOpen = false;          // a redrawn line stands unfinished on the terminal
     int lastLength = 0;             // on the terminal: the length of the line drawn last
-    int tenthsWritten = -1;         // elsewhere: the last tenth written a line for
-    juce::String lastStatus;
+    ProgressSteps steps;            // elsewhere: which states get a line
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TerminalProgress)
 };

@@ -21,6 +21,14 @@ bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String&)
     return false;
 }
 
+juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()
+{
+    // JUCE says nothing of why it lists no device.
+    return {};
+}
+
+void JuceMidiDeviceLayer::quietenPlatformLibrary() {}
+
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()>)
 {
     return nullptr;

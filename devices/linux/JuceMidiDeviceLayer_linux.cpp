@@ -5,6 +5,7 @@
 
 #include "devices/RawMidiOutput.h"
 #include "devices/linux/AlsaAnnounceWatcher.h"
+#include "devices/linux/AlsaDiagnostics.h"
 #include "devices/linux/AlsaRawMidiPort.h"
 #include "devices/linux/AlsaSequencerOutput.h"
 
@@ -46,6 +47,16 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput
 bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String& identifier)
 {
     return AlsaRawMidiPort::isDevicePort (identifier);
+}
+
+juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()
+{
+    return AlsaDiagnostics::whySequencerUnavailable();
+}
+
+void JuceMidiDeviceLayer::quietenPlatformLibrary()
+{
+    AlsaDiagnostics::silenceLibraryErrors();
 }
 
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()> onDevicesChanged)

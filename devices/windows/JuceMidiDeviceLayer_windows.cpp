@@ -17,6 +17,14 @@ bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String& identifi
     return WinMmMidiOutput::isHardwarePort (identifier);
 }
 
+juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()
+{
+    // WinMM has nothing to open before its lists: an empty one is all it tells.
+    return {};
+}
+
+void JuceMidiDeviceLayer::quietenPlatformLibrary() {}
+
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()> onDevicesChanged)
 {
     return std::make_unique<WinMmDeviceWatcher> (std::move (onDevicesChanged));

@@ -136,6 +136,18 @@ bool FakeMidiDeviceLayer::isHardwareOutput (const juce::String& identifier)
     return name.isNotEmpty() && hardwareOutputs.count (name) > 0;
 }
 
+void FakeMidiDeviceLayer::setWhyNoMidi (const juce::String& why)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    noMidiReason = why;
+}
+
+juce::String FakeMidiDeviceLayer::whyNoMidi()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return noMidiReason;
+}
+
 void FakeMidiDeviceLayer::setOutputs (const juce::StringArray& names)
 {
     {

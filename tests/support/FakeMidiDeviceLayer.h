@@ -43,6 +43,9 @@ public:
     /** Outputs of that name count as a device's own port (isHardwareOutput). */
     void setHardware (const juce::String& outputName, bool hardware);
 
+    /** What whyNoMidi() says: a system whose MIDI cannot be reached (empty: it can). */
+    void setWhyNoMidi (const juce::String& why);
+
     /** The next `sends` sends to that output are refused as busy, and nothing of them recorded. */
     void setBusy (const juce::String& outputName, int sends);
 
@@ -129,6 +132,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) override;
     bool isHardwareOutput (const juce::String& identifier) override;
+    juce::String whyNoMidi() override;
     std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
     void addListener (Listener* listener) override;
     void removeListener (Listener* listener) override;
@@ -173,6 +177,7 @@ private:
     int nextIdentifier = 1;
     std::set<juce::String> refused;
     std::set<juce::String> hardwareOutputs;     // by name
+    juce::String noMidiReason;
     std::map<juce::String, OpenFailure> openFailures;
     std::map<juce::String, int> openRefusals;   // output name -> opens refused for an openFailures reason
     std::map<juce::String, int> instances;      // output name -> the device now there (0 until replugged)

@@ -1,4 +1,6 @@
 #include "support/FakeMidiDeviceLayer.h"
+#include "support/MemoryImage.h"
+#include "support/TempFolder.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/CommandLineTool.h"
 
@@ -20,7 +22,13 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
 
     const Case cases[] = {
         { "--help",                            "Usage: " },
+        { "-h",                                "Usage: " },
         { "--HELP --version",                  "Usage: " },
+        { "-V",                                "Veltrava firmware updater 1.0;" },
+        { "-v",                                nullptr },
+        { "-H",                                nullptr },
+        { "--list-outputs --json",             "[{\"number\": 1, \"name\": \"Midi Through Port-0\", \"identifier\": \"out-1\", "
+                                               "\"hardware\": false}, {\"number\": 2, \"name\": \"Pedal MIDI 1\"" },
         { "--version",                         "Veltrava firmware updater 1.0; built-in firmware 1.0.01 - R473\n" },
         { "--list-outputs",                    outputs },
         { "--autoupdate --list-outputs",       outputs },
@@ -36,9 +44,9 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.commandLine);
-        juce::String output;
+        juce::String output, errors;
         const auto options = CommandLineOptions::parse (c.commandLine);
-        const auto status = CommandLineTool::run (options, output, &devices);
+        const auto status = CommandLineTool::run (options, output, errors, &devices);
 
         EXPECT_EQ (options.tool != CommandLineOptions::Tool::none, c.startsWith != nullptr);
 
@@ -52,14 +60,16 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
         ASSERT_TRUE (status.has_value());
         EXPECT_EQ (*status, 0);
         EXPECT_TRUE (output.startsWith (c.startsWith)) << output;
+        EXPECT_TRUE (errors.isEmpty()) << errors;
     }
 
     // Every option the program takes is in the help.
-    juce::String help;
-    CommandLineTool::run (CommandLineOptions::parse ("--help"), help, &devices);
+    juce::String help, none;
+    CommandLineTool::run (CommandLineOptions::parse ("--help"), help, none, &devices);
 
     for (auto* option : { "--autoupdate", "--outputid N", "--quit-on-failure", "--file PATH", "--list-outputs",
-                          "--version", "--help" })
+                          "--version", "--help", "-V", "-h", "--check", "--json", "--no-window", "--wait SECONDS",
+                          "--output TEXT" })
         EXPECT_TRUE (help.contains (option)) << option;
 
     for (auto* status : { "0 an update completed", "1 the update failed", "3 no update ran", "4 another copy" })
@@ -83,4 +93,90 @@ TEST (CommandLineOptions, QuitOnFailureOnlyInTheUnattendedMode)
     EXPECT_TRUE (CommandLineOptions::parse ("--QUIT-ON-FAILURE --autoupdate --outputid 2").quitOnFailure);
     EXPECT_FALSE (CommandLineOptions::parse ("--quit-on-failure").quitOnFailure);
     EXPECT_FALSE (CommandLineOptions::parse ("--autoupdate --quit-on-failures").quitOnFailure);
+}
+
+// With no output, the list says so on standard error, and why where the system
+// tells: then it ends with 1, so that a script can tell "none" from "cannot look".
+TEST (CommandLineTool, AnEmptyListSaysSoAndWhyOnStandardError)
+{
+    struct Case { const char* commandLine; const char* whyNoMidi; const char* output; const char* errors; int status; };
+
+    const Case cases[] = {
+        { "--list-outputs",        "",              "",     "There is no MIDI output.\n", 0 },
+        { "--list-outputs --json", "",              "[]\n", "There is no MIDI output.\n", 0 },
+        { "--list-outputs",        "it is missing", "",     "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
+        { "--list-outputs --json", "it is missing", "[]\n", "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.commandLine) + " / " + c.whyNoMidi);
+        FakeMidiDeviceLayer devices;
+        devices.setWhyNoMidi (c.whyNoMidi);
+        juce::String output, errors;
+
+        EXPECT_EQ (CommandLineTool::run (CommandLineOptions::parse (c.commandLine), output, errors, &devices), c.status);
+        EXPECT_EQ (output, c.output);
+        EXPECT_EQ (errors, c.errors);
+    }
+}
+
+// --check reads the image through an update's checks, opens nothing, and
+// prints what the image is; a file that would not be sent ends it with 3 and
+// the reason the window's box gives.
+TEST (CommandLineTool, CheckReportsTheImageOrWhyItWouldNotBeSent)
+{
+    TempFolder folder ("check");
+    const auto good = folder.write ("good.syx", MemoryImage::makeMessages ({ 3, 300, 30 }));
+    const auto damaged = folder.write ("damaged.syx", { 0xF0, 0x01, 0x02 });
+
+    FakeMidiDeviceLayer devices;
+    devices.setOutputs ({ "Pedal MIDI 1" });
+    devices.setHardware ("Pedal MIDI 1", true);
+
+    struct Case { juce::String commandLine; int status; juce::StringArray outputHas; juce::String errorsHas; };
+
+    const Case cases[] = {
+        { "--check", 0, { "Image: built-in, Veltrava firmware 1.0.01 - R473\n", "Messages: 495\n",
+                          "Pace of an update without a window: fast\n" }, {} },
+        { "--check --file " + good.getFullPathName(), 0,
+          { "Image: " + good.getFullPathName() + "\n", "Messages: 3\n", "Bytes: 333\n", "Largest message: 300 bytes\n",
+            // 3 / 3 + 10, 300 / 3 + 10 and 30 / 3 + 10 ms at the normal pace; 3 x 15 ms at the fast one.
+            "Time at the normal pace: 0:01 ", "Time at the fast pace: 0:01 ", "Pace of an update without a window: normal\n" },
+          {} },
+        { "--check --json --file " + good.getFullPathName(), 0,
+          { "{\"source\": \"" + good.getFullPathName() + "\", \"messages\": 3, \"bytes\": 333, \"largest_message\": 300, ",
+            "\"normal_pace_ms\": 141, \"fast_pace_ms\": 45, \"pace\": \"normal\", \"valid\": true}\n" }, {} },
+        { "--check --file " + damaged.getFullPathName(), 3, {}, "damaged.syx" },
+        { "--check --json --file " + damaged.getFullPathName(), 3, { "{\"valid\": false, " }, "damaged.syx" },
+        { "--check --file /no/such/file.syx", 3, {}, "/no/such/file.syx not found" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.commandLine);
+        juce::String output, errors;
+
+        EXPECT_EQ (CommandLineTool::run (CommandLineOptions::parse (c.commandLine), output, errors, &devices), c.status);
+
+        for (const auto& part : c.outputHas)
+            EXPECT_TRUE (output.contains (part)) << output;
+
+        if (c.outputHas.isEmpty())
+        {
+            EXPECT_TRUE (output.isEmpty()) << output;
+        }
+
+        if (c.errorsHas.isEmpty())
+        {
+            EXPECT_TRUE (errors.isEmpty()) << errors;
+        }
+        else
+        {
+            EXPECT_TRUE (errors.contains (c.errorsHas)) << errors;
+        }
+    }
+
+    // Nothing was opened to check.
+    EXPECT_TRUE (devices.getLog().isEmpty()) << devices.getLog().joinIntoString (", ");
 }

@@ -345,3 +345,104 @@ TEST_F (WindowlessUpdateTest, APedalThatPausesIsWaitedForAndSaidSo)
     EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
     EXPECT_EQ (devices.getSent ("Pedal A"), messages);
 }
+
+// --json: the same run, told as JSON lines, one object each, for a script: the
+// start with output and image, progress at every tenth and change of status,
+// the wait for the pedal, and one end with the exit status, always last.
+TEST_F (WindowlessUpdateTest, WithJsonEveryStepIsALineAndTheEndComesOnceLast)
+{
+    auto update = makeUpdate ("--no-window --json --output \"pedal b\" --file " + writeImage (20, 30));
+    juce::StringArray lines;
+    update->onJsonLine = [&lines] (const juce::String& line) { lines.add (line); };
+    devices.setBusy ("Pedal B", 1000000);
+    update->start();
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return printed.contains (BasicSysexProtocolClass::waitingText); }, 30000))
+        << printed;
+    devices.setBusy ("Pedal B", 0);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+
+    juce::Array<juce::var> events;
+
+    for (const auto& line : lines)
+    {
+        EXPECT_FALSE (line.containsChar ('\n'));
+        const auto parsed = juce::JSON::parse (line);
+        ASSERT_TRUE (parsed.isObject()) << line;
+        EXPECT_TRUE (parsed["time"].toString().endsWithChar ('Z')) << line;
+        events.add (parsed);
+    }
+
+    ASSERT_GE (events.size(), 3) << lines.joinIntoString ("\n");
+    const auto& start = events.getFirst();
+    EXPECT_EQ (start["event"].toString(), "start");
+    EXPECT_EQ (start["output"]["name"].toString(), "Pedal B");
+    EXPECT_EQ ((int) start["output"]["number"], 3);
+    EXPECT_EQ ((int) start["image"]["messages"], 20);
+    EXPECT_EQ ((int) start["image"]["bytes"], 600);
+    EXPECT_EQ (start["image"]["sha256"].toString().length(), 64);
+
+    const auto& end = events.getLast();
+    EXPECT_EQ (end["event"].toString(), "end");
+    EXPECT_EQ (end["outcome"].toString(), "completed");
+    EXPECT_EQ ((int) end["exit_status"], 0);
+    EXPECT_EQ ((int) end["sent"], 20);
+    EXPECT_EQ ((int) end["total"], 20);
+    EXPECT_EQ (end["message"].toString(), "Update completed");
+
+    int lastPercent = -1, waits = 0;
+
+    for (int i = 1; i < events.size() - 1; ++i)
+    {
+        const auto& e = events.getReference (i);
+        ASSERT_EQ (e["event"].toString(), "progress") << lines[i];
+        EXPECT_GE ((int) e["percent"], lastPercent) << lines[i];
+        lastPercent = (int) e["percent"];
+        waits += e["status"].toString() == "waiting_for_pedal" ? 1 : 0;
+    }
+
+    EXPECT_EQ (lastPercent, 100);
+    EXPECT_EQ (waits, 1) << lines.joinIntoString ("\n");
+    // The words stay on standard error, and no JSON goes there.
+    EXPECT_TRUE (printed.contains ("Update completed")) << printed;
+    EXPECT_FALSE (printed.contains ("\"event\"")) << printed;
+}
+
+// A run that sends nothing ends with its one JSON line too; where the system's
+// MIDI cannot be reached, that is what the run says, once.
+TEST_F (WindowlessUpdateTest, WithJsonARunThatSendsNothingEndsWithOneLine)
+{
+    const struct { juce::String commandLine; bool noMidi; const char* outcome; int status; const char* says; } table[] = {
+        { "--no-window --json --outputid 7", false, "not_sent",     3, "There is no MIDI output number 7." },
+        { "--no-window --json --bogus",      false, "cannot_start", 5, "unknown option --bogus" },
+        { "--no-window --json",              true,  "not_sent",     3, "There is no MIDI output: the sequencer is missing. Nothing was sent." },
+        { "--no-window --json --wait 1 --output pedal", true, "not_sent", 3, "There is no MIDI output: the sequencer is missing. Nothing was sent." },
+    };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.commandLine);
+        printed.clear();
+
+        if (c.noMidi)
+            devices.setOutputs ({});
+
+        devices.setWhyNoMidi (c.noMidi ? "the sequencer is missing" : "");
+        auto update = makeUpdate (c.commandLine);
+        juce::StringArray lines;
+        update->onJsonLine = [&lines] (const juce::String& line) { lines.add (line); };
+        update->start();
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+
+        ASSERT_EQ (lines.size() - (c.commandLine.contains ("--wait") ? 1 : 0), 1) << lines.joinIntoString ("\n");
+        const auto end = juce::JSON::parse (lines[lines.size() - 1]);
+        EXPECT_EQ (end["event"].toString(), "end");
+        EXPECT_EQ (end["outcome"].toString(), c.outcome);
+        EXPECT_EQ ((int) end["exit_status"], c.status);
+        EXPECT_EQ ((int) end["sent"], 0);
+        EXPECT_TRUE (end["message"].toString().contains (c.says)) << lines[0];
+        EXPECT_EQ (printed.indexOf (c.says), printed.lastIndexOf (c.says)) << printed;
+        EXPECT_TRUE (printed.contains (c.says)) << printed;
+        EXPECT_EQ (devices.getSentCount(), 0u);
+    }
+}
