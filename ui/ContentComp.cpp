@@ -87,6 +87,11 @@ ContentComp::ContentComp (MainWindow* window, const CommandLineOptions& options)
 
     progressLabel = makeLabel ("Update progress:");
     progressLabel->attachToComponent (progressBar.get(), false);
+
+    whyNoOutputsLabel = makeLabel ({});
+    whyNoOutputsLabel->setJustificationType (juce::Justification::topLeft);
+    whyNoOutputsLabel->setMinimumHorizontalScale (1.0f);     // wrapped, never squeezed
+    addChildComponent (whyNoOutputsLabel.get());
     showWhyNoOutputs();
 
     helpButton = std::make_unique<juce::TextButton> ("Help", "click here to get help");
@@ -105,6 +110,7 @@ ContentComp::~ContentComp()
     ProtocolBaseClass::tearDown (protocol, interface, firmware, [this]
     {
         progressLabel.reset();
+        whyNoOutputsLabel.reset();
         progressBar.reset();
         updateButton.reset();
         helpButton.reset();
@@ -221,12 +227,18 @@ void ContentComp::showState()
 
 void ContentComp::showWhyNoOutputs()
 {
-    // Where the system's MIDI cannot be reached, the status line says why,
-    // until a transfer has something to say.
+    // Where the system's MIDI cannot be reached, the status line says so, and
+    // the lines below the bar why, in full: the thing to do is at its end.
     const auto why = interface->getWhyNoOutputs();
+    whyNoOutputsLabel->setVisible (why.isNotEmpty());
 
-    if (why.isNotEmpty() && ! protocol->isTransferRunning())
-        progressLabel->setText (OutputChoice::noOutputsText (why), juce::dontSendNotification);
+    if (why.isEmpty())
+        return;
+
+    whyNoOutputsLabel->setText (why.substring (0, 1).toUpperCase() + why.substring (1) + ".", juce::dontSendNotification);
+
+    if (! protocol->isTransferRunning())
+        progressLabel->setText (OutputChoice::noOutputsText ({}), juce::dontSendNotification);
 }
 
 void ContentComp::resized()
@@ -240,6 +252,7 @@ void ContentComp::resized()
     step2Label->setBounds (10, interface->getBottom() + 10, w - 20, 30);
     updateButton->setBounds (w - 104, step2Label->getBottom() + 20, 94, 30);
     progressBar->setBounds (10, step2Label->getBottom() + 20, w - 114, 30);
+    whyNoOutputsLabel->setBounds (10, progressBar->getBottom() + 15, w - 20, 70);
 
     helpWindow->centreWithSize (550, 400);
 }

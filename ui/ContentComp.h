@@ -79,6 +79,7 @@ private:
     std::unique_ptr<juce::Label> infoLabel;
     std::unique_ptr<juce::Label> step1Label;
     std::unique_ptr<juce::Label> step2Label;
+    std::unique_ptr<juce::Label> whyNoOutputsLabel;     // below the bar: why the system has no output, when it tells
 
     std::unique_ptr<FirmwareBaseClass> firmware;    // the image in use; deleted after the children
     juce::TooltipWindow tooltipWindow { nullptr, 700 };

@@ -6,6 +6,10 @@
 
 #include "devices/JuceMidiOutput.h"
 
+#if JUCE_LINUX
+ #include "devices/linux/AlsaDiagnostics.h"
+#endif
+
 std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput (const juce::String& identifier,
                                                                                   OpenFailure*)
 {
@@ -21,13 +25,23 @@ bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String&)
     return false;
 }
 
+// JUCE says nothing of why it lists no device; on Linux (this layer alone, the
+// build that stands for macOS) JUCE's outputs are ALSA's, which can tell.
 juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()
 {
-    // JUCE says nothing of why it lists no device.
+   #if JUCE_LINUX
+    return AlsaDiagnostics::whySequencerUnavailable();
+   #else
     return {};
+   #endif
 }
 
-void JuceMidiDeviceLayer::quietenPlatformLibrary() {}
+void JuceMidiDeviceLayer::quietenPlatformLibrary()
+{
+   #if JUCE_LINUX
+    AlsaDiagnostics::silenceLibraryErrors();
+   #endif
+}
 
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()>)
 {

@@ -27,8 +27,9 @@ namespace
             updateButton = CF::button (*panel, "update");
             helpButton = CF::button (*panel, "Help");
             selector = CF::comboBox (*panel, "Output Selector");
-            status = CF::label (*panel, "Update progress:");
             bar = CF::progressBar (*panel);
+            // The status line: the label that sits on the bar.
+            status = CF::find<juce::Label> (*panel, [this] (juce::Label& l) { return l.getAttachedComponent() == bar; });
             ASSERT_NE (updateButton, nullptr);
             ASSERT_NE (helpButton, nullptr);
             ASSERT_NE (selector, nullptr);
@@ -392,5 +393,41 @@ TEST_F (Panel, EveryFailureAndWaitingTextFitsTheStatusLineUnsqueezed)
     {
         const auto line = "Update progress: " + juce::String (text);
         EXPECT_LE (font.getStringWidthFloat (line), (float) area.getWidth()) << line;
+    }
+}
+
+// Where the system's MIDI cannot be reached, the status line says there is no
+// output, and the lines below the bar why and what to do, whole; where it can,
+// an empty list shows nothing more.
+TEST_F (Panel, WithoutTheSystemsMidiTheStatusLineSaysWhy)
+{
+    const juce::String why = "the ALSA sequencer's device /dev/snd/seq is missing; load its kernel module with "
+                             "\"sudo modprobe snd-seq\" (and add snd-seq to /etc/modules to keep it loaded)";
+
+    for (const bool systemTells : { true, false })
+    {
+        SCOPED_TRACE (systemTells ? "the system tells why" : "no reason");
+        fake.setOutputs ({});
+        fake.setWhyNoMidi (systemTells ? why : juce::String());
+        build();
+
+        auto* detail = CF::label (*panel, "The ALSA sequencer's device");
+
+        if (! systemTells)
+        {
+            EXPECT_EQ (status->getText(), "Update progress:");
+            EXPECT_EQ (detail, nullptr);
+            continue;
+        }
+
+        EXPECT_EQ (status->getText(), "There is no MIDI output.");
+        ASSERT_NE (detail, nullptr);
+        EXPECT_TRUE (detail->isVisible());
+        EXPECT_EQ (detail->getText(), "T" + why.substring (1) + ".");
+        // Below the bar, inside the panel, and tall enough for the words to wrap.
+        EXPECT_GE (detail->getY(), bar->getBottom());
+        EXPECT_LE (detail->getBottom(), panel->getHeight());
+        EXPECT_GE (detail->getHeight(), 3 * (int) detail->getFont().getHeight());
+        EXPECT_FALSE (updateButton->isEnabled());
     }
 }

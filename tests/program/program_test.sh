@@ -145,30 +145,86 @@ case "$case_name" in
         ;;
 
     tools)
-        # --help, --version and --list-outputs answer on standard output and end
-        # at once with 0, with no window: also while a copy runs (they are not
-        # handed to it) and, for the Linux program, with no display at all.
+        # --help, --version, --list-outputs and --check answer at once, with no
+        # window: also while a copy runs (they are not handed to it) and with no
+        # display at all. What they say is on standard output; what went wrong
+        # on standard error, in the program's words (never alsa-lib's own).
         start
         win=$(wait_for_window "^${main_title}\$") || fail "no main window"
-        runs=("")
-        file -b "$bin" | grep -q ELF && runs+=(no-display)
-        for run in "${runs[@]}"; do
-            for option in --help --version --list-outputs; do
+        printf '\xf0\x01\x02\xf7\xf0\x03\x04\x05\xf7' > "$scratch/good.syx"
+        printf '\xf0\x01\x02' > "$scratch/cut.syx"
+        good_sum=$(sha256sum "$scratch/good.syx" | cut -d' ' -f1)
+        for run in "" no-display; do
+            while IFS='|' read -r expected option; do
                 if [ "$run" = no-display ]; then
-                    out=$(env -u DISPLAY timeout 20 "$bin" $option 2>/dev/null); status=$?
+                    # shellcheck disable=SC2086
+                    env -u DISPLAY timeout 20 "$bin" $option > "$scratch/out" 2> "$scratch/err"; status=$?
                 else
-                    out=$(timeout 20 "$bin" $option 2>/dev/null); status=$?
+                    # shellcheck disable=SC2086
+                    timeout 20 "$bin" $option > "$scratch/out" 2> "$scratch/err"; status=$?
                 fi
-                out=${out//$'\r'/}
-                [ $status = 0 ] || fail "$option${run:+ ($run)} ended with status $status"
+                out=$(tr -d '\r' < "$scratch/out"); err=$(tr -d '\r' < "$scratch/err")
+                what="$option${run:+ ($run)}"
+                grep -q '^ALSA lib' <<< "$err" && fail "$what: alsa-lib's own lines reached standard error: $err"
+                # No outputs (as a rule here) is said once: 0 with "There is no
+                # MIDI output.", 1 with the system's reason why there can be none.
+                no_outputs_said() {
+                    case "$status:$err" in
+                        "0:There is no MIDI output.") ;;
+                        "1:There is no MIDI output: "*) ;;
+                        *) fail "$what ended with $status and said: $err" ;;
+                    esac
+                    [ "$(wc -l < "$scratch/err")" = 1 ] || fail "$what did not say it once: $err"
+                }
                 case $option in
-                    --help) grep -q '^Usage: .*--autoupdate' <<< "$out" || fail "--help printed: $out" ;;
-                    --version) grep -q '^Veltrava firmware updater [0-9]' <<< "$out" || fail "--version printed: $out" ;;
-                    # (no outputs here: nothing, or every line "N<tab>name<tab>identifier")
-                    --list-outputs) [ -z "$out" ] || ! grep -qvP '^[0-9]+\t[^\t]+\t[^\t]+$' <<< "$out" \
-                                        || fail "--list-outputs printed: $out" ;;
+                    --list-outputs)
+                        if [ -z "$out" ]; then
+                            no_outputs_said
+                        else
+                            [ $status = 0 ] && ! grep -qvP '^[0-9]+\t[^\t]+\t[^\t]+\t(hardware|software)$' <<< "$out" \
+                                || fail "$what ended with $status and printed: $out"
+                        fi
+                        continue ;;
+                    "--list-outputs --json")
+                        if [ "$out" = "[]" ]; then
+                            no_outputs_said
+                        else
+                            [ $status = 0 ] && grep -qx '\[{"number": 1, .*}\]' <<< "$out" \
+                                || fail "$what ended with $status and printed: $out"
+                        fi
+                        continue ;;
                 esac
-            done
+                [ $status = "$expected" ] || fail "$what ended with status $status, not $expected; standard error: $err"
+                case $option in
+                    --help|-h) grep -q '^Usage: .*--autoupdate' <<< "$out" || fail "$what printed: $out" ;;
+                    --version|-V) grep -q '^Veltrava firmware updater [0-9]' <<< "$out" || fail "$what printed: $out" ;;
+                    --check)
+                        grep -qx 'Messages: 495' <<< "$out" && grep -qx 'SHA-256: [0-9a-f]\{64\}' <<< "$out" \
+                            && grep -qx 'Time at the fast pace: [0-9]*:[0-9][0-9] .*' <<< "$out" || fail "$what printed: $out" ;;
+                    "--check --file $scratch/good.syx")
+                        grep -qx "SHA-256: $good_sum" <<< "$out" && grep -qx 'Messages: 2' <<< "$out" \
+                            && grep -qx 'Largest message: 5 bytes' <<< "$out" || fail "$what printed: $out" ;;
+                    "--check --json --file $scratch/good.syx")
+                        [ "$(wc -l <<< "$out")" = 1 ] && grep -qF "\"sha256\": \"$good_sum\"" <<< "$out" \
+                            && grep -qF '"messages": 2, "bytes": 9' <<< "$out" || fail "$what printed: $out" ;;
+                    "--check --file $scratch/cut.syx")
+                        [ -z "$out" ] && grep -qF 'cut.syx' <<< "$err" || fail "$what printed: $out; said: $err" ;;
+                    "--check --file /no/such/file.syx")
+                        [ -z "$out" ] && grep -qF 'File /no/such/file.syx not found' <<< "$err" || fail "$what said: $err" ;;
+                esac
+            done <<CASES
+0|--help
+0|-h
+0|--version
+0|-V
+0|--list-outputs
+0|--list-outputs --json
+0|--check
+0|--check --file $scratch/good.syx
+0|--check --json --file $scratch/good.syx
+3|--check --file $scratch/cut.syx
+3|--check --file /no/such/file.syx
+CASES
         done
         [ "$(xdotool search --onlyvisible --name "^${main_title}\$" | wc -l)" = 1 ] || fail "another main window appeared"
         kill -0 "$pid" || fail "the first copy ended"
@@ -210,19 +266,38 @@ case "$case_name" in
         # copy that runs (it is not handed to that copy).
         start
         win=$(wait_for_window "^${main_title}\$") || fail "no main window"
+        # Where the system's MIDI cannot be reached (no sound devices here, as
+        # a rule), that is the one reason of a run that looks for an output.
+        no_midi=$(timeout 20 "$bin" --list-outputs 2>&1 >/dev/null | grep '^There is no MIDI output: ')
         while IFS='|' read -r expected says args; do
-            t0=$SECONDS
-            # shellcheck disable=SC2086
-            timeout 60 "$bin" --no-window $args > "$scratch/out" 2> "$scratch/err"; status=$?
-            err=$(tr -d '\r' < "$scratch/err")
-            [ $status = "$expected" ] || fail "--no-window $args ended with status $status, not $expected; standard error: $err"
-            [ $((SECONDS - t0)) -le 30 ] || fail "--no-window $args took $((SECONDS - t0)) s to end"
-            grep -qF -- "$says" <<< "$err" || fail "--no-window $args: standard error does not say '$says': $err"
-            grep -q 'Nothing was sent' <<< "$err" || fail "--no-window $args: standard error does not say that nothing was sent: $err"
+            [ "${says:0:1}" = "@" ] && says=${no_midi:-${says:1}}
+            for json in "" --json; do
+                t0=$SECONDS
+                # shellcheck disable=SC2086
+                timeout 60 "$bin" --no-window $json $args > "$scratch/out" 2> "$scratch/err"; status=$?
+                err=$(tr -d '\r' < "$scratch/err")
+                what="--no-window${json:+ $json}${args:+ $args}"
+                [ $status = "$expected" ] || fail "$what ended with status $status, not $expected; standard error: $err"
+                [ $((SECONDS - t0)) -le 30 ] || fail "$what took $((SECONDS - t0)) s to end"
+                grep -qF -- "$says" <<< "$err" || fail "$what: standard error does not say '$says': $err"
+                grep -q 'Nothing was sent' <<< "$err" || fail "$what: standard error does not say that nothing was sent: $err"
+                [ "$(grep -cF -- "$says" <<< "$err")" = 1 ] || fail "$what: said it more than once: $err"
+                grep -q '^ALSA lib' <<< "$err" && fail "$what: alsa-lib's own lines reached standard error: $err"
+                if [ -n "$json" ]; then
+                    # One line on standard output, the end, with its status and outcome.
+                    out=$(tr -d '\r' < "$scratch/out")
+                    [ "$(wc -l < "$scratch/out")" = 1 ] && grep -q '^{"event": "end", "time": "[0-9T:.-]*Z", ' <<< "$out" \
+                        && grep -qF "\"exit_status\": $expected, " <<< "$out" && grep -qF '"sent": 0, ' <<< "$out" \
+                        || fail "$what printed on standard output: $out"
+                    grep -qF '"event"' <<< "$err" && fail "$what: JSON on standard error: $err"
+                else
+                    [ -s "$scratch/out" ] && fail "$what printed on standard output: $(cat "$scratch/out")"
+                fi
+            done
         done <<'CASES'
-3|No MIDI output is a device's own port|
-3|There is no MIDI output number 7.|--outputid 7
-3|No MIDI output matches "pedal".|--output pedal
+3|@No MIDI output is a device's own port|
+3|@There is no MIDI output number 7.|--outputid 7
+3|@No MIDI output matches "pedal".|--output pedal
 5|unknown option --bogus|--bogus
 5|--output needs a value, and none follows it|--output
 5|--wait needs a value, but --output follows it|--wait --output pedal
@@ -248,7 +323,9 @@ CASES
         # named that no server holds (:7399; xvfb-run -a gives the tests' own
         # display a number from :99 up) is tried for a few seconds first, and
         # the run names it and what its tries met. No start ends with a signal.
+        no_midi=$(env -u DISPLAY timeout 20 "$bin" --list-outputs 2>&1 >/dev/null | grep '^There is no MIDI output: ')
         while IFS='|' read -r display expected says args; do
+            [ "${says:0:1}" = "@" ] && says=${no_midi:-${says:1}}
             t0=$(date +%s%N)
             if [ "$display" = - ]; then
                 # shellcheck disable=SC2086
@@ -272,8 +349,8 @@ CASES
 -|5|there is no display to show the window on: DISPLAY is not set. Nothing was sent.|
 -|5|Veltrava --no-window|--file /no/such/file.syx
 -|5|unknown option --bogus|--bogus
--|3|No MIDI output is a device's own port|--autoupdate
--|3|No MIDI output is a device's own port|--autoupdate --quit-on-failure
+-|3|@No MIDI output is a device's own port|--autoupdate
+-|3|@No MIDI output is a device's own port|--autoupdate --quit-on-failure
 -|3|File /no/such/file.syx not found|--autoupdate --file /no/such/file.syx
 :7399|5|there is no display to show the window on: the display ":7399" refused |
 :7399|3|Veltrava: updating without a window: the display ":7399" refused |--autoupdate --quit-on-failure
