@@ -19,7 +19,8 @@
       "waiting_for_output" {"seconds"}; "start" {"output", "image"};
       "progress" {"percent", "sent", "total", "elapsed_ms", "status"
       ("sending" or "waiting_for_pedal")}; "end" {"outcome", "exit_status",
-      "sent", "total", "elapsed_ms", "message"}.
+      "sent", "total", "elapsed_ms", "run_ms", "message"}.
+    Every time is a whole number of milliseconds.
 
     Pure.
 */
