@@ -1,8 +1,11 @@
 #include "app/WindowlessUpdate.h"
 
 #include <cmath>
+#include <limits>
 
+#include "app/RepeatedUpdate.h"
 #include "app/StopRequests.h"
+#include "app/UnitLog.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
@@ -11,6 +14,7 @@
 #include "ui/ConsoleStreams.h"
 #include "ui/ImageReport.h"
 #include "ui/JsonLines.h"
+#include "ui/LinkSummary.h"
 
 const char* const WindowlessUpdate::stoppedText =
     "Update stopped before its end: the pedal did not get the whole firmware. Run the update again.";
@@ -95,12 +99,18 @@ void WindowlessUpdate::start()
 
     // The pedal may be plugged in after the start: its output is looked for
     // at every tick until the wait is over.
-    waitUntil = juce::Time::getMillisecondCounterHiRes() + options.waitSeconds * 1000.0;
+    // One pedal of several waits for as long as it takes, unless --wait bounds it.
+    const bool waitsWithoutEnd = unitNumber > 0 && options.waitSeconds == 0;
+    waitUntil = waitsWithoutEnd ? std::numeric_limits<double>::max()
+                                : juce::Time::getMillisecondCounterHiRes() + options.waitSeconds * 1000.0;
 
-    if (beginWhenReady (options.waitSeconds > 0))
+    if (beginWhenReady (waitsWithoutEnd || options.waitSeconds > 0))
         return;
 
-    print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the MIDI output to appear.\n");
+    // (One pedal of several: the repeated update has said what it waits for.)
+    if (unitNumber == 0)
+        print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the MIDI output to appear.\n");
+
     writeJson ("waiting_for_output", { { "seconds", options.waitSeconds } });
     startTimer (tickMs);
 }
@@ -148,8 +158,15 @@ bool WindowlessUpdate::beginWhenReady (bool mayWait)
 void WindowlessUpdate::writeJson (const juce::String& event,
                                   std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
-    if (onJsonLine)
-        onJsonLine (JsonLines::line (JsonLines::event (event, juce::Time::getCurrentTime(), properties)));
+    if (! onJsonLine)
+        return;
+
+    auto line = JsonLines::event (event, juce::Time::getCurrentTime(), properties);
+
+    if (unitNumber > 0)
+        line.getDynamicObject()->setProperty ("pedal", unitNumber);
+
+    onJsonLine (JsonLines::line (line));
 }
 
 void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
@@ -165,12 +182,14 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     protocol = std::make_unique<BasicSysexProtocolClass> (transport.get(), image.get());
     protocol->addChangeListener (this);
 
-    print ("Updating the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\".\n");
+    print ((unitNumber > 0 ? "Pedal " + juce::String (unitNumber) + ": updating" : juce::String ("Updating"))
+           + " the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\".\n");
 
-    if (onJsonLine)
-        writeJson ("start", { { "output", JsonLines::output (choice.listed, choice.number) },
-                              { "image", JsonLines::image (ImageReport::of (*image),
-                                                           options.fileNamed ? options.path : juce::String ("built-in")) } });
+    chosenOutput = JsonLines::output (choice.listed, choice.number);
+    const auto facts = ImageReport::of (*image);
+    imageSha256 = facts.sha256;
+    writeJson ("start", { { "output", chosenOutput },
+                          { "image", JsonLines::image (facts, options.fileNamed ? options.path : juce::String ("built-in")) } });
 
     startedAt = juce::Time::getMillisecondCounterHiRes();
     protocol->Upload();
@@ -284,14 +303,34 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     else
         print (text + "\n");
 
+    // What the link was like, after the outcome, where a transfer began.
+    const auto sent = protocol != nullptr ? protocol->getMessagesSent() : 0;
+    const auto link = protocol != nullptr ? protocol->getLink() : BasicSysexProtocolClass::Link();
+
+    if (protocol != nullptr)
+        print (LinkSummary::describe (link, sent, totalMessages) + "\n");
+
     const auto now = juce::Time::getMillisecondCounterHiRes();
-    writeJson ("end", { { "outcome", UnattendedPolicy::outcomeName (status) },
-                        { "exit_status", status },
-                        { "sent", (juce::int64) (protocol != nullptr ? protocol->getMessagesSent() : 0) },
-                        { "total", (juce::int64) totalMessages },
-                        { "elapsed_ms", JsonLines::milliseconds (protocol != nullptr ? (now - startedAt) / 1000.0 : 0.0) },
-                        { "run_ms", JsonLines::milliseconds (runStartedAt > 0 ? (now - runStartedAt) / 1000.0 : 0.0) },
-                        { "message", text } });
+    record = JsonLines::event ("end", juce::Time::getCurrentTime(),
+                               { { "outcome", UnattendedPolicy::outcomeName (status) },
+                                 { "exit_status", status },
+                                 { "output", chosenOutput },
+                                 { "image_sha256", imageSha256.isNotEmpty() ? juce::var (imageSha256) : juce::var() },
+                                 { "sent", (juce::int64) sent },
+                                 { "total", (juce::int64) totalMessages },
+                                 { "elapsed_ms", JsonLines::milliseconds (link.elapsedSeconds) },
+                                 { "pause_floor_ms", (juce::int64) link.pauseFloorMs },
+                                 { "pedal_pauses", link.pedalPauses },
+                                 { "longest_pause_ms", JsonLines::milliseconds (link.longestIdleSeconds) },
+                                 { "longest_pause_at_message", (juce::int64) link.longestIdleAtMessage },
+                                 { "run_ms", JsonLines::milliseconds (runStartedAt > 0 ? (now - runStartedAt) / 1000.0 : 0.0) },
+                                 { "message", text } });
+
+    if (unitNumber > 0)
+        record.getDynamicObject()->setProperty ("pedal", unitNumber);
+
+    if (onJsonLine)
+        onJsonLine (JsonLines::line (record));
 
     if (onEnded)
         onEnded();
@@ -307,15 +346,51 @@ int WindowlessUpdate::run (const CommandLineOptions& options)
     // layer post their news to it.
     const juce::ScopedJuceInitialiser_GUI initialised;
 
+    const auto toError = [] (const juce::String& text) { ConsoleStreams::printError (text); };
+    const auto toOutput = [] (const juce::String& line) { ConsoleStreams::printOut (line + "\n"); };
+    const auto endLoop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+
+    // Pedal after pedal.
+    if (options.repeatGiven)
+    {
+        RepeatedUpdate bench (options, toError, ConsoleStreams::errorIsTerminal());
+        bench.onEnded = endLoop;
+
+        if (options.json)
+            bench.onJsonLine = toOutput;
+
+        bench.start();
+
+        if (! bench.hasEnded())
+            juce::MessageManager::getInstance()->runDispatchLoop();
+
+        return bench.getExitStatus();
+    }
+
+    // One pedal; with --log, its record too, and a log that cannot be written
+    // ends the run before anything is sent.
+    UnitLog log;
+
+    if (options.logPath.isNotEmpty())
+    {
+        juce::String why;
+
+        if (! log.open (juce::File::getCurrentWorkingDirectory().getChildFile (options.logPath), why))
+        {
+            toError (juce::String (programName) + ": the log \"" + options.logPath + "\" cannot be written: " + why
+                     + ". Nothing was sent.\n");
+            return UnattendedPolicy::cannotStart;
+        }
+    }
+
     int status = UnattendedPolicy::noTransfer;
 
     {
-        WindowlessUpdate update (options, [] (const juce::String& text) { ConsoleStreams::printError (text); },
-                                 ConsoleStreams::errorIsTerminal());
-        update.onEnded = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+        WindowlessUpdate update (options, toError, ConsoleStreams::errorIsTerminal());
+        update.onEnded = endLoop;
 
         if (options.json)
-            update.onJsonLine = [] (const juce::String& line) { ConsoleStreams::printOut (line + "\n"); };
+            update.onJsonLine = toOutput;
 
         update.start();
 
@@ -323,6 +398,10 @@ int WindowlessUpdate::run (const CommandLineOptions& options)
             juce::MessageManager::getInstance()->runDispatchLoop();
 
         status = update.getExitStatus();
+        juce::String why;
+
+        if (log.isOpen() && ! log.append (JsonLines::line (update.getRecord()), why))
+            toError ("The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".\n");
     }
 
     return status;

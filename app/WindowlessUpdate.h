@@ -54,12 +54,22 @@ public:
         the transfer. When one of these fails, the update has ended already. */
     void start();
 
+    /** Makes this the update of pedal `number` (from 1) of a repeated update,
+        before start(): it waits for its output without end unless --wait
+        bounds the wait, says nothing of the wait (the repeated update does),
+        and names the pedal's number in its lines and its record. */
+    void setPedalNumber (int number) noexcept   { unitNumber = number; }
+
     bool hasEnded() const noexcept      { return ended; }
     int getExitStatus() const noexcept  { return exitStatus; }
 
     /** Called on the message thread once the update has ended (from start()
         when it could not begin). */
     std::function<void()> onEnded;
+
+    /** Once ended: the outcome as the JSON lines' "end" tells it (JsonLines),
+        which is also the record a bench's log keeps of the update. */
+    const juce::var& getRecord() const noexcept     { return record; }
 
     /** With --json: takes each JSON line (JsonLines' "waiting_for_output",
         "start", "progress" at every 10 % and change of status, and one "end"),
@@ -117,8 +127,12 @@ private:
     double startedAt = 0.0;                             // the same clock: the transfer's start
     double waitUntil = 0.0;                             // the same clock: the end of --wait
     juce::String whyNotYet;                             // while waiting: why the output did not open
+    juce::var chosenOutput;                             // JsonLines::output of the output opened; void before
+    juce::String imageSha256;                           // of the image sent; empty before a transfer
+    juce::var record;                                   // getRecord()
     int stopRequestsSeen;                               // StopRequests::count() when last read
     int stopsAsked = 0;                                 // requestStop calls during the transfer
+    int unitNumber = 0;                                 // setPedalNumber's; 0: a single update
     bool ended = false;
     int exitStatus = UnattendedPolicy::noTransfer;
 

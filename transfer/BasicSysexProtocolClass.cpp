@@ -90,6 +90,32 @@ uint64_t BasicSysexProtocolClass::getMessagesSent() const
     return messagesSent;
 }
 
+BasicSysexProtocolClass::Link BasicSysexProtocolClass::getLink() const
+{
+    const juce::ScopedLock sl (fractionLock);
+    auto now = link;
+
+    if (! transferTimed && transferStart != UploadTiming::Clock::time_point())
+        now.elapsedSeconds = std::chrono::duration<double> (timing.now() - transferStart).count();
+
+    return now;
+}
+
+void BasicSysexProtocolClass::noteIdle (UploadTiming::Clock::duration idle, bool waitShown)
+{
+    const auto seconds = std::chrono::duration<double> (idle).count();
+    const juce::ScopedLock sl (fractionLock);
+
+    if (waitShown)
+        ++link.pedalPauses;
+
+    if (seconds > link.longestIdleSeconds)
+    {
+        link.longestIdleSeconds = seconds;
+        link.longestIdleAtMessage = messagesSent + 1;
+    }
+}
+
 void BasicSysexProtocolClass::Upload()
 {
     {
@@ -100,6 +126,9 @@ void BasicSysexProtocolClass::Upload()
 
         fraction = 0.0;
         messagesSent = 0;
+        link = {};
+        transferStart = {};
+        transferTimed = false;
         stopAsked.store (false);
         stopUndrained.store (false);
         waitingForReceiver.store (false);
@@ -123,7 +152,18 @@ const char* BasicSysexProtocolClass::failureText (int txResult) noexcept
 void BasicSysexProtocolClass::fail (const juce::String& reason)
 {
     setProgressText (reason);
+    endLinkTiming();
     finishTransfer (Outcome::failed);
+}
+
+void BasicSysexProtocolClass::endLinkTiming()
+{
+    const juce::ScopedLock sl (fractionLock);
+
+    if (transferStart != UploadTiming::Clock::time_point())
+        link.elapsedSeconds = std::chrono::duration<double> (timing.now() - transferStart).count();
+
+    transferTimed = true;
 }
 
 int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned long length)
@@ -131,9 +171,9 @@ int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned 
     // The bound is on a receiver that takes nothing, not on one that is slow:
     // it counts from the last data the receiver took, or from the first offer.
     auto lastProgress = timing.now();
-    bool waitingShown = false;
+    bool waitingShown = false, refused = false, waitedLong = false;
 
-    const auto showWaiting = [this, &waitingShown] (bool waiting)
+    const auto showWaiting = [this, &waitingShown, &waitedLong] (bool waiting)
     {
         if (waiting != waitingShown)
         {
@@ -142,6 +182,17 @@ int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned 
         }
 
         waitingShown = waiting;
+        waitedLong = waitedLong || waiting;
+    };
+
+    // A time the receiver took nothing, as it ends: by taking data, or not.
+    const auto idleEnds = [this, &refused, &lastProgress, &waitedLong] (UploadTiming::Clock::time_point at)
+    {
+        if (refused)
+            noteIdle (at - lastProgress, waitedLong);
+
+        refused = false;
+        waitedLong = false;
     };
 
     for (;;)
@@ -151,6 +202,7 @@ int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned 
 
         if (result != txBusy && result != txTaking)
         {
+            idleEnds (timing.now());
             showWaiting (false);
             return result;
         }
@@ -160,13 +212,21 @@ int BasicSysexProtocolClass::sendWhenAccepted (const uint8_t* message, unsigned 
         const auto now = timing.now();
 
         if (result == txTaking)
+        {
+            idleEnds (now);
             lastProgress = now;
+        }
+        else
+        {
+            refused = true;
+        }
 
         const auto idle = now - lastProgress;
 
         // Nothing of this message was taken yet: a stop asked for ends here.
         if (threadShouldExit() || stopAsked.load() || idle >= timing.stallLimit())
         {
+            idleEnds (now);
             showWaiting (false);
             return txBusy;
         }
@@ -223,6 +283,11 @@ void BasicSysexProtocolClass::run()
 
     setProgressText (uploadingText);
 
+    {
+        const juce::ScopedLock sl (fractionLock);
+        transferStart = timing.now();
+    }
+
     const double totalBytes = static_cast<double> (total);
     uint64_t sent = 0;
     bool completed = false;
@@ -277,6 +342,8 @@ void BasicSysexProtocolClass::run()
             const juce::ScopedLock sl (fractionLock);
             fraction = quotient;
             ++messagesSent;
+            link.pauseFloorMs += (uint64_t) std::chrono::duration_cast<std::chrono::milliseconds> (
+                                     timing.pauseAfter (length, firmware->getFullSpeed() != 0)).count();
         }
 
         if (quotient == 1.0)
@@ -295,11 +362,13 @@ void BasicSysexProtocolClass::run()
         // (now, or during the drain) leaves it to the output's close.
         const bool drained = sent == 0 || (! threadShouldExit() && interface->Flush() == txSent);
         stopUndrained.store (! drained);
+        endLinkTiming();
         finishTransfer (Outcome::stopped);
         return;
     }
 
     setProgressText (completedText);
     cursor = firmware->getCodePtr();
+    endLinkTiming();
     finishTransfer (Outcome::completed);
 }

@@ -78,6 +78,22 @@ public:
         run out. Any thread. */
     uint64_t getMessagesSent() const;
 
+    /** How the link behaved in the current (or last) transfer: what a summary
+        of it and a bench's record tell. */
+    struct Link
+    {
+        uint64_t pauseFloorMs = 0;          ///< the pauses owed after the messages sent whole: the least
+                                            ///< time they could take
+        double elapsedSeconds = 0;          ///< from the start to now, or to the end (the last flush included)
+        int pedalPauses = 0;                ///< times the receiver took nothing for a second or more
+                                            ///< (the status said waitingText)
+        double longestIdleSeconds = 0;      ///< the longest time the receiver took no data
+        uint64_t longestIdleAtMessage = 0;  ///< the message (from 1) it was offered then; 0: it never refused one
+    };
+
+    /** Any thread. */
+    Link getLink() const;
+
     /** How long a receiver may refuse one message before the transfer fails. */
     static constexpr int stallLimitMs = InterfaceBaseClass::stallLimitMs;
 
@@ -97,6 +113,10 @@ private:
     class ExitWake;
 
     int sendWhenAccepted (const uint8_t* message, unsigned long length);
+    /** Notes, for getLink, a time the receiver took no data, and whether it was long enough to be said. */
+    void noteIdle (UploadTiming::Clock::duration idle, bool waitShown);
+    /** The link's time stops: the transfer ends, whichever way. Before finishTransfer. */
+    void endLinkTiming();
     void pauseAfterSend (unsigned long length);
     void fail (const juce::String& reason);
     static const char* failureText (int txResult) noexcept;
@@ -106,7 +126,10 @@ private:
     std::atomic<bool> stopAsked { false };          // stopAfterMessage was called; cleared by Upload
     std::atomic<bool> stopUndrained { false };
     std::atomic<bool> waitingForReceiver { false }; // the status says waitingText      // stopped with messages the device may not have taken
-    juce::CriticalSection fractionLock;             // the one lock for every read and write of fraction and messagesSent
+    Link link;                                      // under fractionLock
+    UploadTiming::Clock::time_point transferStart;  // under fractionLock
+    bool transferTimed = false;                     // under fractionLock: link.elapsedSeconds is final
+    juce::CriticalSection fractionLock;             // the one lock for every read and write of fraction, messagesSent and link
     const uint8_t* cursor = nullptr;                // the worker's read position
     UploadTiming::Clock::time_point messageStart;   // just before the accepted Tx of the current message
 

@@ -50,7 +50,7 @@ namespace
     {
         none,           ///< nothing: a switch
         text,           ///< any text that is not empty and not another option
-        seconds,        ///< a whole number, 0 or more
+        whole,          ///< a whole number, 0 or more (seconds, pedals)
         outputNumber,   ///< a whole number from 1 (read, without a window, in this form only)
         number          ///< a decimal number as readNumber reads it; never refused
     };
@@ -76,7 +76,9 @@ namespace
         { "--json",            Value::none },
         { "--no-window",       Value::none },
         { "--output",          Value::text },
-        { "--wait",            Value::seconds },
+        { "--wait",            Value::whole },
+        { "--repeat",          Value::whole },
+        { "--log",             Value::text },
     };
 
     const Option* optionNamed (const juce::String& argument)
@@ -111,8 +113,10 @@ namespace
         if (optionNamed (*value) != nullptr || value->startsWith ("--"))
             return name + " needs a value, but " + *value + " follows it, which is an option";
 
-        if (option.value == Value::seconds && ! isWholeNumber (text))
-            return name + " needs a whole number of seconds, and \"" + text + "\" is not one";
+        if (option.value == Value::whole && ! isWholeNumber (text))
+            return name + (name == "--repeat" ? " needs a whole number of pedals (0: until Ctrl-C)"
+                                              : " needs a whole number of seconds")
+                        + ", and \"" + text + "\" is not one";
 
         if (option.value == Value::outputNumber && (! isWholeNumber (text) || CommandLineOptions::readNumber (text) < 1))
             return name + " needs an output's number (1 or more, as --list-outputs counts them), and \""
@@ -206,6 +210,15 @@ void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandL
 
         if (problem.isEmpty() && name == "--wait")
             o.waitSeconds = readNumber (*value);
+
+        if (problem.isEmpty() && name == "--repeat" && ! o.repeatGiven)
+        {
+            o.repeatGiven = true;
+            o.repeatCount = readNumber (*value);
+        }
+
+        if (problem.isEmpty() && name == "--log" && o.logPath.isEmpty())
+            o.logPath = unquote (*value);
     }
 
     o.tool = help          ? Tool::help

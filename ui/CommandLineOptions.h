@@ -30,6 +30,11 @@
       (a quoted one loses its quotes).
     - "--wait SECONDS" (before any --file): an update without a window waits
       that long for its output to appear; a whole number of seconds.
+    - "--repeat N" (before any --file): an update without a window updates
+      pedal after pedal on the output --output names, N of them (0: until a
+      stop); a whole number.
+    - "--log PATH" (before any --file): an update without a window appends a
+      record of each pedal's update to the file PATH.
     - Any other argument before --file that starts with '-', and is not the
       value of an option, is an option the program does not know: a window
       ignores it, an update without a window refuses to start.
@@ -60,6 +65,9 @@ public:
     bool json = false;                  // --json: JSON lines on standard output
     juce::String outputText;            // --output's; empty when not given
     int waitSeconds = 0;                // --wait's; 0 when not given
+    bool repeatGiven = false;           // --repeat N: pedal after pedal
+    int repeatCount = 0;                // its N; 0: until a stop
+    juce::String logPath;               // --log's; empty when not given
     juce::StringArray unknownOptions;   // as they stand on the command line
     juce::String valueProblem;          // the first option whose value is missing or wrong; empty when none
 

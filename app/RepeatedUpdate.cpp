@@ -1,0 +1,208 @@
+#include "app/RepeatedUpdate.h"
+
+#include "app/StopRequests.h"
+#include "app/UnattendedPolicy.h"
+#include "app/WindowlessUpdate.h"
+#include "devices/MidiDeviceLayer.h"
+#include "ui/JsonLines.h"
+
+namespace
+{
+    // How often the run looks whether the pedal updated last has gone.
+    constexpr int tickMs = 100;
+}
+
+RepeatedUpdate::RepeatedUpdate (const CommandLineOptions& commandLine, std::function<void (const juce::String&)> printer,
+                                bool terminal, MidiDeviceLayer* deviceLayer)
+    : options (commandLine),
+      print (std::move (printer)),
+      onTerminal (terminal),
+      layer (deviceLayer != nullptr ? *deviceLayer : MidiDeviceLayer::getCurrent()),
+      stopRequestsSeen (StopRequests::count())
+{
+}
+
+RepeatedUpdate::~RepeatedUpdate()
+{
+    stopTimer();
+    update.reset();
+}
+
+bool RepeatedUpdate::stopRequested() const noexcept
+{
+    return StopRequests::count() != stopRequestsSeen;
+}
+
+juce::String RepeatedUpdate::countsLine (const std::array<int, 6>& perExitStatus)
+{
+    int total = 0;
+    juce::StringArray parts;
+
+    for (size_t status = 0; status < perExitStatus.size(); ++status)
+    {
+        total += perExitStatus[status];
+
+        if (perExitStatus[status] > 0)
+            parts.add (juce::String (perExitStatus[status]) + " "
+                       + juce::String (UnattendedPolicy::outcomeName ((int) status)).replaceCharacter ('_', ' '));
+    }
+
+    if (total == 0)
+        return "No pedal was updated.";
+
+    return juce::String (total) + (total == 1 ? " pedal: " : " pedals: ") + parts.joinIntoString (", ") + ".";
+}
+
+void RepeatedUpdate::start()
+{
+    const auto refuse = [this] (const juce::String& why)
+    {
+        end (UnattendedPolicy::cannotStart,
+             juce::String (WindowlessUpdate::programName) + ": " + why + ". Nothing was sent; --help lists the options.");
+    };
+
+    // The single update's own checks (unknown options, values) come first.
+    if (! options.unknownOptions.isEmpty() || options.valueProblem.isNotEmpty())
+    {
+        refuse (options.unknownOptions.isEmpty() ? options.valueProblem
+                                                 : "unknown option " + options.unknownOptions.joinIntoString (" "));
+        return;
+    }
+
+    if (options.outputText.isEmpty())
+    {
+        refuse ("--repeat needs --output TEXT, the output that each pedal shows up as");
+        return;
+    }
+
+    if (options.logPath.isNotEmpty())
+    {
+        juce::String why;
+
+        if (! log.open (juce::File::getCurrentWorkingDirectory().getChildFile (options.logPath), why))
+        {
+            end (UnattendedPolicy::cannotStart, juce::String (WindowlessUpdate::programName) + ": the log \""
+                                                  + options.logPath + "\" cannot be written: " + why + ". Nothing was sent.");
+            return;
+        }
+    }
+
+    startPedal();
+}
+
+void RepeatedUpdate::startPedal()
+{
+    const int number = pedalsDone + 1;
+
+    print ("Pedal " + juce::String (number)
+           + (options.repeatCount > 0 ? " of " + juce::String (options.repeatCount) : juce::String())
+           + ": waiting for a MIDI output that matches \"" + options.outputText + "\" (Ctrl-C ends).\n");
+
+    update = std::make_unique<WindowlessUpdate> (options, print, onTerminal, &layer);
+    update->setPedalNumber (number);
+    update->onJsonLine = onJsonLine;
+    // Told from inside the update's own end: the update is let go at the
+    // next turn of the message loop, not in its own call.
+    update->onEnded = [this] { pedalEndPending = true; startTimer (1); };
+    update->start();
+}
+
+void RepeatedUpdate::pedalEnded()
+{
+    const int status = update->getExitStatus();
+    auto record = update->getRecord();
+    const auto output = record["output"];
+    update.reset();     // its output closed
+
+    // A stop while waiting for the pedal ends the run: no pedal was there.
+    if (output.isVoid() && stopRequested())
+    {
+        endAfterPedals (true, false);   // (the update has said so)
+        return;
+    }
+
+    ++pedalsDone;
+    ++outcomes[(size_t) juce::jlimit (0, (int) outcomes.size() - 1, status)];
+
+    if (firstNotCompleted == 0)
+        firstNotCompleted = status;
+
+    if (log.isOpen())
+    {
+        juce::String why;
+
+        if (! log.append (JsonLines::line (record), why))
+        {
+            print ("The record of pedal " + juce::String (pedalsDone) + " could not be written to the log \""
+                   + options.logPath + "\": " + why + ".\n");
+            endAfterPedals (false, false);
+            return;
+        }
+    }
+
+    // A stop, the last pedal, or a pedal that never came (its --wait ran
+    // out, or the text named several outputs) ends the run.
+    if (stopRequested() || (options.repeatCount > 0 && pedalsDone >= options.repeatCount) || output.isVoid())
+    {
+        endAfterPedals (false, false);
+        return;
+    }
+
+    goneIdentifier = output["identifier"].toString();
+    print ("Waiting for the pedal on \"" + output["name"].toString()
+           + "\" to go (unplugged, or restarting) before the next one (Ctrl-C ends).\n");
+    startTimer (tickMs);
+}
+
+void RepeatedUpdate::timerCallback()
+{
+    if (pedalEndPending)
+    {
+        pedalEndPending = false;
+        stopTimer();
+        pedalEnded();
+        return;
+    }
+
+    if (stopRequested())
+    {
+        endAfterPedals (true, true);
+        return;
+    }
+
+    for (const auto& device : layer.getOutputs())
+        if (device.identifier == goneIdentifier)
+            return;
+
+    stopTimer();
+    goneIdentifier.clear();
+    startPedal();
+}
+
+void RepeatedUpdate::endAfterPedals (bool stoppedWaiting, bool sayStopped)
+{
+    // Every pedal completed: 0, unless the run was stopped short of the
+    // pedals it was asked for (2), or before any (3).
+    int status = firstNotCompleted;
+
+    if (status == 0 && pedalsDone == 0)
+        status = UnattendedPolicy::noTransfer;
+    else if (status == 0 && stoppedWaiting && options.repeatCount > 0 && pedalsDone < options.repeatCount)
+        status = UnattendedPolicy::transferInterrupted;
+
+    end (status, (sayStopped ? "Stopped while waiting for the pedal to go. " : "") + countsLine (outcomes));
+}
+
+void RepeatedUpdate::end (int status, const juce::String& text)
+{
+    if (ended)
+        return;
+
+    ended = true;
+    exitStatus = status;
+    stopTimer();
+    print (text + "\n");
+
+    if (onEnded)
+        onEnded();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/**
+    The record a repair bench keeps: a file that lines are appended to, each
+    one written whole and on the disk (flushed and synced) before append
+    returns, so that a power cut loses at most the line being written.
+
+    Opened before anything is sent, so that a log that cannot be written ends
+    the run at once. The file is opened for appending and never truncated:
+    several runs (and several copies, each appending whole lines) share one.
+    The system's file calls are in UnitLog_<platform>.cpp.
+
+    Message thread.
+*/
+class UnitLog
+{
+public:
+    UnitLog();
+    ~UnitLog();
+
+    /** Opens the file (made when missing) for appending; false, and why, when
+        it cannot be written. */
+    bool open (const juce::File& file, juce::String& whyNot);
+
+    bool isOpen() const noexcept;
+
+    /** Appends text and a line break, then syncs the file; false when either
+        failed (why in whyNot). */
+    bool append (const juce::String& line, juce::String& whyNot);
+
+private:
+    struct Native;
+    std::unique_ptr<Native> native;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitLog)
+};
