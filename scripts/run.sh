@@ -2,8 +2,8 @@
 # Installs what is missing, builds the updater in Release and starts it,
 # passing on its arguments. Without a display it runs under Xvfb when it is to
 # show a window; a run that shows none (an update with --no-window, or an
-# option that only prints: --list-outputs, --version, --help, --check) starts
-# as it is.
+# option that only prints: --list-outputs, --version, --help, --check, -V, -h)
+# starts as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,12 +16,16 @@ export CCACHE_BASEDIR="$PWD"
 cmake --preset program >/dev/null
 cmake --build --preset program -j"$(nproc)"
 
-# The program reads its options ignoring case.
+# Read as the program reads them: the long options in any case, the short
+# ones as they stand, and only those before --file (the rest is its path).
 window=true
 for argument in "$@"; do
+    [ "${argument,,}" = --file ] && break
+    case "$argument" in
+        -V | -h) window=false ;;
+    esac
     case "${argument,,}" in
-        --no-window | --list-outputs | --version | -v | --help | -h | --check)
-            window=false ;;
+        --no-window | --list-outputs | --version | --help | --check) window=false ;;
     esac
 done
 
