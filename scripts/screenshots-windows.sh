@@ -16,7 +16,7 @@ out="${1:-docs}"
 build=build/windows
 
 if [ -z "${VELTRAVA_SCREENSHOT_INNER:-}" ]; then
-    scripts/install-deps.sh
+    scripts/install-deps.sh --tests
     export CCACHE_BASEDIR="$PWD"
     cmake --preset windows > /dev/null
     cmake --build --preset windows --target Veltrava -j"$(nproc)"

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 out="${1:-docs}"
 build="${BUILD_DIR:-build/release}"
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRAVA_SANITIZER= -DVELTRAVA_FUZZ=OFF >/dev/null
 cmake --build "$build" --target Veltrava -j"$(nproc)"
 mkdir -p "$out"

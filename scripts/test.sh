@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 jobs="$(nproc)"
 # Paths below the project's folder are hashed relative to it, so a fresh clone
