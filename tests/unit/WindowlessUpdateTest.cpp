@@ -159,7 +159,9 @@ TEST_F (WindowlessUpdateTest, AnImageReachesTheNamedOutputWholeAndTheRunEndsWith
         EXPECT_TRUE (printed.contains ("Updating the pedal on the MIDI output \"Pedal B\"")) << printed;
         EXPECT_TRUE (printed.contains (onTerminal ? "100 %  12/12 messages\x1b[K\nUpdate completed\n"
                                                   : "100 %  12/12 messages\nUpdate completed\n")) << printed;
-        EXPECT_TRUE (printed.endsWith ("\nUpdate completed\n")) << printed;
+        // The outcome, then what the link was like.
+        EXPECT_TRUE (printed.fromLastOccurrenceOf ("\nUpdate completed\n", false, false).startsWith ("12 messages in ")) << printed;
+        EXPECT_TRUE (printed.endsWith ("the pedal never paused\n")) << printed;
         EXPECT_EQ (printed.indexOf ("Update completed"), printed.lastIndexOf ("Update completed")) << printed;
     }
 }
@@ -271,7 +273,8 @@ TEST_F (WindowlessUpdateTest, AStopEndsItAfterAWholeMessageWithTwo)
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
     EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted);
     const auto sent = devices.getSent ("Pedal A");
-    EXPECT_TRUE (printed.endsWith (juce::String (WindowlessUpdate::stoppedText) + "\n"
+    EXPECT_TRUE (printed.upToLastOccurrenceOf ("\n", false, false).upToLastOccurrenceOf ("\n", true, false)
+                        .endsWith (juce::String (WindowlessUpdate::stoppedText) + "\n"
                                    + WindowlessUpdate::stoppedCount (sent.size(), 40, true) + "\n")) << printed;
 
     ASSERT_GE (sent.size(), 2u);
@@ -389,6 +392,15 @@ TEST_F (WindowlessUpdateTest, WithJsonEveryStepIsALineAndTheEndComesOnceLast)
     EXPECT_EQ ((int) end["sent"], 20);
     EXPECT_EQ ((int) end["total"], 20);
     EXPECT_EQ (end["message"].toString(), "Update completed");
+    // The pedal's pause, as the link's record and its summary line tell it.
+    EXPECT_EQ ((int) end["pedal_pauses"], 1);
+    EXPECT_GE ((int) end["longest_pause_ms"], 1000);
+    EXPECT_EQ ((int) end["longest_pause_at_message"], 1);
+    EXPECT_EQ ((int) end["pause_floor_ms"], 20 * (30 / 3 + 10));
+    EXPECT_GE ((int) end["elapsed_ms"], (int) end["pause_floor_ms"] + (int) end["longest_pause_ms"]);
+    EXPECT_TRUE (printed.fromLastOccurrenceOf ("Update completed\n", false, false)
+                        .startsWith ("20 messages in ")) << printed;
+    EXPECT_TRUE (printed.contains ("; the pedal paused once, 1.")) << printed;
 
     int lastPercent = -1, waits = 0;
 
