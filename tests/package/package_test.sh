@@ -88,7 +88,7 @@ complete -p veltrava-updater | grep -q -- '-F _veltrava_updater' || { echo "no c
 complete -p Veltrava | grep -q -- '-F _veltrava_updater' || { echo "no completion for Veltrava"; exit 1; }
 cd "$FILES" || exit 1
 check $'--output\n--outputid' --ou
-check $'--autoupdate\n--check\n--file\n--help\n--json\n--list-outputs\n--no-window\n--output\n--outputid\n--quit-on-failure\n--version\n--wait' --
+check $'--autoupdate\n--check\n--file\n--help\n--json\n--list-outputs\n--log\n--no-window\n--output\n--outputid\n--quit-on-failure\n--repeat\n--version\n--wait' --
 check $'Midi-Through\nVeltrava\\ Pedal' --output ''
 check 'Veltrava\ Pedal' --no-window --OUTPUT vel
 check 'Veltrava Pedal' --output '"Veltrava P'
@@ -97,6 +97,8 @@ check $'OLD.SYX\nimage.syx\nsub' --file ''
 check 'notes.txt' --file no
 check '' --file image.syx ''
 check '' --wait ''
+check '' --repeat ''
+check $'notes.txt' --log not
 # A --list-outputs that never ends costs the completion its timeout, no more.
 started=$SECONDS
 STANDIN_HANGS=1 check '' --output ''

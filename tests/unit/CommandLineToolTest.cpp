@@ -69,7 +69,7 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
 
     for (auto* option : { "--autoupdate", "--outputid N", "--quit-on-failure", "--file PATH", "--list-outputs",
                           "--version", "--help", "-V", "-h", "--check", "--json", "--no-window", "--wait SECONDS",
-                          "--output TEXT" })
+                          "--output TEXT", "--repeat N", "--log PATH" })
         EXPECT_TRUE (help.contains (option)) << option;
 
     for (auto* status : { "0 an update completed", "1 the update failed", "3 no update ran", "4 another copy" })
