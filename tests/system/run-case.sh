@@ -360,6 +360,54 @@ check_pedal_user() {
     check_recording "no output named" amidi "$out/pedal-sighup.log" 02 03 "$work/builtin.hex" -v pace=full -v tally=1
     exit_status_is noname 0
     echo "no output named: $(fact hardware_outputs) hardware output(s); '$(fact noname_first_line)' ... '$(fact noname_last_line)', status $(fact noname_status), $(fact noname_run_cs) cs"
+    [ "$(fact noname_outcome_line)" = "Update completed" ] || fail "no output named: standard error has no line 'Update completed'"
+    # alsa-lib's own lines never reach the user, the refused opens included.
+    [ "$(fact user_alsa_lines)" = 0 ] || fail "user: $(fact user_alsa_lines) lines of alsa-lib's own on standard error"
+    # --json: the start on the pedal, progress, and the end last, with status 0.
+    grep '^FACT noname_json ' "$work/out/guest.log" | sed 's/^FACT noname_json /no output named, JSON: /'
+    grep '^FACT noname_json ' "$work/out/guest.log" | head -n 1 | grep -q '"event": "start", .*"output": {"number": [0-9]*, "name": "Pedal' \
+        || fail "no output named: the first JSON line is not the start on the pedal"
+    grep '^FACT noname_json ' "$work/out/guest.log" | tail -n 1 \
+        | grep -q '"event": "end", .*"outcome": "completed", "exit_status": 0, .*"sent": 495, "total": 495, ' \
+        || fail "no output named: the last JSON line is not the completed end"
+    [ "$(grep '^FACT noname_json ' "$work/out/guest.log" | grep -vc '^FACT noname_json {"event": ')" = 0 ] \
+        || fail "no output named: standard output holds more than JSON lines"
+}
+
+check_pedal_bench() {
+    local n outcome line
+    # Each pedal's record: the first two whole, at the pace; the third the
+    # image's first messages, whole, up to its unplug after 100.
+    check_recording "bench(pedal 1)" amidi <(segment "$out/pedal-bench1.log" 1) 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "bench(pedal 2, 3 s pause)" amidi <(segment "$out/pedal-bench2.log" 1) 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "bench(pedal 3, unplugged)" amidi <(segment "$out/pedal-bench3.log" 1) 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
+    [ "$(result "bench(pedal 3, unplugged)" messages)" = 100 ] \
+        || fail "bench: pedal 3 took $(result "bench(pedal 3, unplugged)" messages) messages whole before its unplug, not 100"
+    exit_status_is repeat 1
+    echo "bench: $(fact bench_run_cs) cs for the three pedals; pedal 1 took $(fact bench1_taken) messages, and 10 s later $(fact bench1_taken_10s_later)"
+    set -- $(fact bench1_taken_10s_later)
+    [ "$1" = "$(fact bench1_taken)" ] || fail "bench: pedal 1, left plugged in, took more after its update"
+    grep '^FACT bench_said ' "$work/out/guest.log" | sed 's/^FACT bench_said /bench said: /'
+    grep '^FACT bench_log ' "$work/out/guest.log" | sed 's/^FACT bench_log /bench log: /'
+    # Three records, in order, with the outcomes the pedals gave.
+    [ "$(fact bench_log_lines)" = 3 ] || fail "bench: the log has $(fact bench_log_lines) lines, not 3"
+    n=0
+    for outcome in "completed\", \"exit_status\": 0" "completed\", \"exit_status\": 0" "failed\", \"exit_status\": 1"; do
+        n=$((n + 1))
+        line=$(grep '^FACT bench_log ' "$work/out/guest.log" | sed -n "${n}p")
+        grep -qF "\"outcome\": \"$outcome" <<< "$line" && grep -qF "\"pedal\": $n" <<< "$line" \
+            || fail "bench: log line $n is not pedal $n's, $outcome: $line"
+    done
+    # The link line after each outcome, and the counts last.
+    [ "$(grep -c '^FACT bench_said [0-9]* \(of 495 \)\?messages in ' "$work/out/guest.log")" = 3 ] \
+        || fail "bench: not one link line for each pedal"
+    grep -q '^FACT bench_said 3 pedals: 2 completed, 1 failed\.$' "$work/out/guest.log" \
+        || fail "bench: the last line does not count 2 completed and 1 failed"
+    [ "$(fact bench_json_ends)" = 3 ] || fail "bench: --json wrote $(fact bench_json_ends) end lines, not 3"
+    # Ctrl-C while waiting, nothing plugged in.
+    exit_status_is benchstop 3
+    echo "bench, Ctrl-C while waiting: '$(fact benchstop_last_line)', status $(fact benchstop_status), $(fact benchstop_end_cs) cs after the signal"
+    [ "$(fact benchstop_last_line)" = "No pedal was updated." ] || fail "bench: a stop while waiting did not end with 'No pedal was updated.'"
 }
 
 check_pedal_unplug() {
@@ -528,6 +576,7 @@ case "$case_name" in
             pedal-nowindow) check_pedal_nowindow ;;
             pedal-pair) check_pedal_pair ;;
             pedal-user) check_pedal_user ;;
+            pedal-bench) check_pedal_bench ;;
             *) fail "unknown case $case_name" ;;
         esac
         ;;

@@ -1236,11 +1236,74 @@ case_pedal_user() {
     fact hardware_outputs "$(aconnect -l | grep -c 'type=kernel,card=')"
     record_outputs
     t0=$(now_cs)
-    run_bg noname env -u DISPLAY /mnt/in/Veltrava --no-window > /tmp/rec/noname.out 2> /tmp/rec/noname.err < /dev/null
+    run_bg noname env -u DISPLAY /mnt/in/Veltrava --no-window --json > /tmp/rec/noname.out 2> /tmp/rec/noname.err < /dev/null
     wait_bg noname 120
     fact noname_run_cs $(( $(now_cs) - t0 ))
     fact noname_first_line "$(head -n 1 /tmp/rec/noname.err)"
     fact noname_last_line "$(tail -n 1 /tmp/rec/noname.err)"
+    fact noname_outcome_line "$(grep -x 'Update completed' /tmp/rec/noname.err)"
+    # What --json wrote on standard output, a line each.
+    fact noname_json_lines "$(wc -l < /tmp/rec/noname.out)"
+    sed 's/^/FACT noname_json /' /tmp/rec/noname.out
     pedal_mark 03
     pedal_stop
+}
+
+# A repair bench: one run of --repeat 3 for three pedal sessions, one after
+# another, each plugged in while the run waits for it:
+#   bench1  takes everything; it stays plugged in for 10 s after its update,
+#           which must not start a second one
+#   bench2  stops reading for 3 s after message 200: the update waits, then
+#           completes
+#   bench3  unplugs itself after message 100: the update fails
+# then a run of --repeat 0 stopped with Ctrl-C while it waits, with nothing
+# plugged in. The runs keep a log (--log) and write JSON (--json).
+bench_said() { grep -q -- "$1" /tmp/rec/repeat.err; }
+bench_said_times() { [ "$(grep -c -- "$1" /tmp/rec/repeat.err)" -ge "$2" ]; }
+case_pedal_bench() {
+    local t0 before
+    pedal_setup
+    rm -f /tmp/rec/repeat.jsonl
+    t0=$(now_cs)
+    run_bg repeat env -u DISPLAY /mnt/in/Veltrava --no-window --repeat 3 --output pedal \
+        --log /tmp/rec/repeat.jsonl --json > /tmp/rec/repeat.out 2> /tmp/rec/repeat.err < /dev/null
+    wait_until 30 bench_said 'Pedal 1 of 3: waiting' || fail "bench: the run did not say that it waits for pedal 1"
+
+    pedal_start bench1
+    wait_until 120 bench_said 'to go (unplugged' || fail "bench: pedal 1's update did not end within 120 s"
+    fact bench1_taken "$(pedal_messages)"
+    # Left plugged in: no second update within 10 s.
+    before=$(pedal_messages)
+    if wait_until 10 bench_said 'Pedal 2: updating'; then
+        check_failed "bench: pedal 1, still plugged in, was updated again"
+    fi
+    fact bench1_taken_10s_later "$(pedal_messages) (before: $before)"
+    pedal_stop
+
+    wait_until 30 bench_said 'Pedal 2 of 3: waiting' || fail "bench: the run did not wait for pedal 2 once pedal 1 had gone"
+    pedal_start bench2 --stop-after 200 --stop-ms 3000
+    wait_until 120 bench_said_times 'to go (unplugged' 2 || fail "bench: pedal 2's update did not end within 120 s"
+    pedal_stop
+
+    wait_until 30 bench_said 'Pedal 3 of 3: waiting' || fail "bench: the run did not wait for pedal 3 once pedal 2 had gone"
+    pedal_start bench3 --unplug-after 100
+    wait_bg repeat 120
+    fact bench_run_cs $(( $(now_cs) - t0 ))
+    pedal_stop
+
+    sed 's/^/FACT bench_said /' /tmp/rec/repeat.err | grep -v '/[0-9]* messages'
+    sed 's/^/FACT bench_log /' /tmp/rec/repeat.jsonl
+    fact bench_log_lines "$(wc -l < /tmp/rec/repeat.jsonl)"
+    fact bench_json_lines "$(wc -l < /tmp/rec/repeat.out)"
+    fact bench_json_ends "$(grep -c '^{"event": "end", ' /tmp/rec/repeat.out)"
+
+    # Ctrl-C while waiting: it ends at once, with nothing sent.
+    run_bg benchstop env -u DISPLAY /mnt/in/Veltrava --no-window --repeat 0 --output pedal \
+        > /tmp/rec/benchstop.out 2> /tmp/rec/benchstop.err < /dev/null
+    wait_until 30 grep -q 'Pedal 1: waiting' /tmp/rec/benchstop.err || fail "benchstop: the run did not say that it waits"
+    t0=$(now_cs)
+    kill -INT "$(cat /tmp/rec/benchstop.pid)"
+    wait_bg benchstop 30
+    fact benchstop_end_cs $(( $(now_cs) - t0 ))
+    fact benchstop_last_line "$(tail -n 1 /tmp/rec/benchstop.err)"
 }
