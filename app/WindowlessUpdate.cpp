@@ -191,7 +191,6 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     writeJson ("start", { { "output", chosenOutput },
                           { "image", JsonLines::image (facts, options.fileNamed ? options.path : juce::String ("built-in")) } });
 
-    startedAt = juce::Time::getMillisecondCounterHiRes();
     protocol->Upload();
 
     // No thread to send with: nothing was sent.
@@ -224,7 +223,8 @@ void WindowlessUpdate::showProgress (bool withStatus)
     const bool waiting = withStatus && protocol->isWaitingForReceiver();
     const auto fraction = protocol->getFraction();
     const auto sent = protocol->getMessagesSent();
-    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
+    // The engine's own clock of the transfer, as the end's record has it.
+    const auto elapsed = protocol->getLink().elapsedSeconds;
 
     progress.show (fraction, sent, totalMessages, elapsed,
                    waiting ? juce::String (BasicSysexProtocolClass::waitingText) : juce::String());

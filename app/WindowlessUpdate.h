@@ -124,7 +124,6 @@ private:
 
     uint64_t totalMessages = 0;
     double runStartedAt = 0.0;                          // ms, on the high-resolution clock: start()
-    double startedAt = 0.0;                             // the same clock: the transfer's start
     double waitUntil = 0.0;                             // the same clock: the end of --wait
     juce::String whyNotYet;                             // while waiting: why the output did not open
     juce::var chosenOutput;                             // JsonLines::output of the output opened; void before
