@@ -77,12 +77,11 @@ void RepeatedUpdate::start()
 
     if (options.logPath.isNotEmpty())
     {
-        juce::String why;
+        const auto why = log.openNamed (options.logPath);
 
-        if (! log.open (juce::File::getCurrentWorkingDirectory().getChildFile (options.logPath), why))
+        if (why.isNotEmpty())
         {
-            end (UnattendedPolicy::cannotStart, juce::String (WindowlessUpdate::programName) + ": the log \""
-                                                  + options.logPath + "\" cannot be written: " + why + ". Nothing was sent.");
+            end (UnattendedPolicy::cannotStart, juce::String (WindowlessUpdate::programName) + ": " + why + ". Nothing was sent.");
             return;
         }
     }
@@ -202,6 +201,21 @@ void RepeatedUpdate::end (int status, const juce::String& text)
     exitStatus = status;
     stopTimer();
     print (text + "\n");
+
+    if (onJsonLine)
+    {
+        auto* counts = new juce::DynamicObject();
+
+        for (size_t s = 0; s < outcomes.size(); ++s)
+            if (outcomes[s] > 0)
+                counts->setProperty (UnattendedPolicy::outcomeName ((int) s), outcomes[s]);
+
+        onJsonLine (JsonLines::line (JsonLines::event ("summary", juce::Time::getCurrentTime(),
+                                                       { { "exit_status", status },
+                                                         { "pedals", pedalsDone },
+                                                         { "outcomes", juce::var (counts) },
+                                                         { "message", text } })));
+    }
 
     if (onEnded)
         onEnded();

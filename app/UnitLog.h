@@ -26,6 +26,11 @@ public:
         it cannot be written. */
     bool open (const juce::File& file, juce::String& whyNot);
 
+    /** open() for a path as the command line gives it (relative to the
+        working folder): empty when it opened, else the sentence that says
+        which log cannot be written and why. */
+    juce::String openNamed (const juce::String& path);
+
     bool isOpen() const noexcept;
 
     /** Appends text and a line break, then syncs the file; false when either

@@ -5,7 +5,6 @@
 
 #include "app/RepeatedUpdate.h"
 #include "app/StopRequests.h"
-#include "app/UnitLog.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
@@ -75,6 +74,19 @@ void WindowlessUpdate::start()
                                                    : "unknown option " + options.unknownOptions.joinIntoString (" "))
                + ". Nothing was sent; --help lists the options.");
         return;
+    }
+
+    // A single update keeps its own record (one of several: the repeated
+    // update keeps theirs). A log that cannot be written: nothing is sent.
+    if (options.logPath.isNotEmpty() && unitNumber == 0)
+    {
+        const auto why = log.openNamed (options.logPath);
+
+        if (why.isNotEmpty())
+        {
+            end (UnattendedPolicy::cannotStart, juce::String (programName) + ": " + why + ". Nothing was sent.");
+            return;
+        }
     }
 
     if (options.fileNamed)
@@ -332,6 +344,11 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     if (onJsonLine)
         onJsonLine (JsonLines::line (record));
 
+    juce::String why;
+
+    if (log.isOpen() && ! log.append (JsonLines::line (record), why))
+        print ("The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".\n");
+
     if (onEnded)
         onEnded();
 }
@@ -347,62 +364,30 @@ int WindowlessUpdate::run (const CommandLineOptions& options)
     const juce::ScopedJuceInitialiser_GUI initialised;
 
     const auto toError = [] (const juce::String& text) { ConsoleStreams::printError (text); };
-    const auto toOutput = [] (const juce::String& line) { ConsoleStreams::printOut (line + "\n"); };
-    const auto endLoop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+
+    // Runs an update, or a bench's run, until it has ended; its exit status.
+    const auto runToEnd = [&options] (auto& job)
+    {
+        job.onEnded = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+
+        if (options.json)
+            job.onJsonLine = [] (const juce::String& line) { ConsoleStreams::printOut (line + "\n"); };
+
+        job.start();
+
+        if (! job.hasEnded())
+            juce::MessageManager::getInstance()->runDispatchLoop();
+
+        return job.getExitStatus();
+    };
 
     // Pedal after pedal.
     if (options.repeatGiven)
     {
         RepeatedUpdate bench (options, toError, ConsoleStreams::errorIsTerminal());
-        bench.onEnded = endLoop;
-
-        if (options.json)
-            bench.onJsonLine = toOutput;
-
-        bench.start();
-
-        if (! bench.hasEnded())
-            juce::MessageManager::getInstance()->runDispatchLoop();
-
-        return bench.getExitStatus();
+        return runToEnd (bench);
     }
 
-    // One pedal; with --log, its record too, and a log that cannot be written
-    // ends the run before anything is sent.
-    UnitLog log;
-
-    if (options.logPath.isNotEmpty())
-    {
-        juce::String why;
-
-        if (! log.open (juce::File::getCurrentWorkingDirectory().getChildFile (options.logPath), why))
-        {
-            toError (juce::String (programName) + ": the log \"" + options.logPath + "\" cannot be written: " + why
-                     + ". Nothing was sent.\n");
-            return UnattendedPolicy::cannotStart;
-        }
-    }
-
-    int status = UnattendedPolicy::noTransfer;
-
-    {
-        WindowlessUpdate update (options, toError, ConsoleStreams::errorIsTerminal());
-        update.onEnded = endLoop;
-
-        if (options.json)
-            update.onJsonLine = toOutput;
-
-        update.start();
-
-        if (! update.hasEnded())
-            juce::MessageManager::getInstance()->runDispatchLoop();
-
-        status = update.getExitStatus();
-        juce::String why;
-
-        if (log.isOpen() && ! log.append (JsonLines::line (update.getRecord()), why))
-            toError ("The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".\n");
-    }
-
-    return status;
+    WindowlessUpdate update (options, toError, ConsoleStreams::errorIsTerminal());
+    return runToEnd (update);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UnattendedPolicy.h"
+#include "app/UnitLog.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/OutputChoice.h"
 #include "ui/ProgressSteps.h"
@@ -129,6 +130,7 @@ private:
     juce::var chosenOutput;                             // JsonLines::output of the output opened; void before
     juce::String imageSha256;                           // of the image sent; empty before a transfer
     juce::var record;                                   // getRecord()
+    UnitLog log;                                        // --log's, for a single update
     int stopRequestsSeen;                               // StopRequests::count() when last read
     int stopsAsked = 0;                                 // requestStop calls during the transfer
     int unitNumber = 0;                                 // setPedalNumber's; 0: a single update

@@ -302,6 +302,7 @@ CASES
 5|--output needs a value, and none follows it|--output
 5|--wait needs a value, but --output follows it|--wait --output pedal
 3|File /no/such/file.syx not found|--file /no/such/file.syx
+5|the log "/no/such/folder/log.jsonl" cannot be written: No such file or directory|--log /no/such/folder/log.jsonl
 CASES
         # Standard error a pipe whose reader has gone: a write there raises
         # SIGPIPE, which must not end the run (a FIFO opened for reading and

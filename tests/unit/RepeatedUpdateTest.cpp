@@ -119,8 +119,14 @@ TEST_F (RepeatedUpdateTest, EachPedalOnceThenTheNextAfterItHasGone)
         EXPECT_TRUE (r["time"].toString().endsWithChar ('Z'));
     }
 
-    // The JSON lines carry the same records, each pedal's numbered.
-    EXPECT_EQ (jsonLines[jsonLines.size() - 1], juce::JSON::toString (logged.getLast(), true));
+    // The JSON lines carry the same records, each pedal's numbered, then the run's summary.
+    ASSERT_GE (jsonLines.size(), 2);
+    EXPECT_EQ (jsonLines[jsonLines.size() - 2], juce::JSON::toString (logged.getLast(), true));
+    const auto summary = juce::JSON::parse (jsonLines[jsonLines.size() - 1]);
+    EXPECT_EQ (summary["event"].toString(), "summary");
+    EXPECT_EQ ((int) summary["exit_status"], 0);
+    EXPECT_EQ ((int) summary["pedals"], 2);
+    EXPECT_EQ ((int) summary["outcomes"]["completed"], 2);
 }
 
 // The exit status is that of the first pedal that did not complete, and the

@@ -458,3 +458,35 @@ TEST_F (WindowlessUpdateTest, WithJsonARunThatSendsNothingEndsWithOneLine)
         EXPECT_EQ (devices.getSentCount(), 0u);
     }
 }
+
+// --log on a single update: its record appended, whatever the outcome; a log
+// that cannot be written ends the run before anything is sent.
+TEST_F (WindowlessUpdateTest, WithLogItsRecordIsAppendedAndALogItCannotWriteSendsNothing)
+{
+    const auto log = folder.child ("one.jsonl");
+    const auto image = writeImage (5, 20);
+
+    for (const auto& [options, status] : { std::pair<juce::String, int> { "--outputid 2", UnattendedPolicy::completedOrInteractive },
+                                           std::pair<juce::String, int> { "--outputid 7", UnattendedPolicy::noTransfer } })
+    {
+        auto update = makeUpdate ("--no-window " + options + " --log " + log.getFullPathName() + " --file " + image);
+        update->start();
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+        EXPECT_EQ (update->getExitStatus(), status);
+    }
+
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trimEnd());
+    ASSERT_EQ (lines.size(), 2) << log.loadFileAsString();
+    EXPECT_EQ (juce::JSON::parse (lines[0])["outcome"].toString(), "completed");
+    EXPECT_EQ (juce::JSON::parse (lines[1])["outcome"].toString(), "not_sent");
+
+    devices.clearSent();
+    printed.clear();
+    auto refused = makeUpdate ("--no-window --outputid 2 --log " + folder.child ("none/x.jsonl").getFullPathName()
+                               + " --file " + image);
+    refused->start();
+    EXPECT_TRUE (refused->hasEnded());
+    EXPECT_EQ (refused->getExitStatus(), UnattendedPolicy::cannotStart);
+    EXPECT_TRUE (printed.contains ("x.jsonl\" cannot be written: No such file or directory. Nothing was sent.")) << printed;
+    EXPECT_EQ (devices.getSentCount(), 0u);
+}
