@@ -145,7 +145,7 @@ TEST (CommandLineTool, CheckReportsTheImageOrWhyItWouldNotBeSent)
             "Time at the normal pace: 0:01 ", "Time at the fast pace: 0:01 ", "Pace of an update without a window: normal\n" },
           {} },
         { "--check --json --file " + good.getFullPathName(), 0,
-          { "{\"source\": \"" + good.getFullPathName() + "\", \"messages\": 3, \"bytes\": 333, \"largest_message\": 300, ",
+          { "{\"source\": " + juce::JSON::toString (juce::var (good.getFullPathName())) + ", \"messages\": 3, \"bytes\": 333, \"largest_message\": 300, ",
             "\"normal_pace_ms\": 141, \"fast_pace_ms\": 45, \"pace\": \"normal\", \"valid\": true}\n" }, {} },
         { "--check --file " + damaged.getFullPathName(), 3, {}, "damaged.syx" },
         { "--check --json --file " + damaged.getFullPathName(), 3, { "{\"valid\": false, " }, "damaged.syx" },

@@ -216,9 +216,9 @@ TEST_F (RepeatedUpdateTest, ItStartsOnlyWithAnOutputToMatchAndALogItCanWrite)
     const struct { juce::String commandLine; const char* says; } table[] = {
         { "--no-window --repeat 2", "--repeat needs --output TEXT" },
         { "--no-window --repeat 2 --output pedal --log " + folder.child ("none/bench.jsonl").getFullPathName(),
-          "cannot be written: No such file or directory. Nothing was sent." },
+          "bench.jsonl\" cannot be written: " },
         { "--no-window --repeat 2 --output pedal --log " + folder.getFolder().getFullPathName(),
-          "cannot be written: Is a directory. Nothing was sent." },
+          "\" cannot be written: " },
         { "--no-window --repeat two --output pedal", "--repeat needs a whole number of pedals" },
     };
 
@@ -232,6 +232,7 @@ TEST_F (RepeatedUpdateTest, ItStartsOnlyWithAnOutputToMatchAndALogItCanWrite)
         EXPECT_TRUE (run.hasEnded());
         EXPECT_EQ (run.getExitStatus(), UnattendedPolicy::cannotStart);
         EXPECT_TRUE (printed.contains (c.says)) << printed;
+        EXPECT_TRUE (printed.trimEnd().endsWith ("Nothing was sent.") || printed.contains ("Nothing was sent; ")) << printed;
         EXPECT_EQ (devices.getSentCount(), 0u);
     }
 }

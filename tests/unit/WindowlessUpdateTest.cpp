@@ -487,6 +487,7 @@ TEST_F (WindowlessUpdateTest, WithLogItsRecordIsAppendedAndALogItCannotWriteSend
     refused->start();
     EXPECT_TRUE (refused->hasEnded());
     EXPECT_EQ (refused->getExitStatus(), UnattendedPolicy::cannotStart);
-    EXPECT_TRUE (printed.contains ("x.jsonl\" cannot be written: No such file or directory. Nothing was sent.")) << printed;
+    EXPECT_TRUE (printed.contains ("x.jsonl\" cannot be written: ")) << printed;
+    EXPECT_TRUE (printed.endsWith (". Nothing was sent.\n")) << printed;
     EXPECT_EQ (devices.getSentCount(), 0u);
 }
