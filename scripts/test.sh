@@ -26,7 +26,8 @@
 # Linux tests at a time (the program allows one running copy, and the program
 # and GUI tests of two builds would meet). Each step writes build/logs/STEP.log,
 # printed whole under a header when the step ends, with the time it took; the
-# first step that fails ends the others and fails the run.
+# first step that fails ends the others and fails the run. The steps that run
+# ctest in build/release keep their LastTest.log there too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -69,24 +70,34 @@ release_configure() {
 release_build() {
     build release
 }
+# Four steps run ctest in build/release, one after another; each keeps its
+# run's Testing/Temporary/LastTest.log (every test's whole output, the passed
+# system cases' figures among it) as build/logs/STEP.LastTest.log.
+release_ctest() {
+    local step="$1" status=0
+    shift
+    "$@" --preset release --no-tests=error || status=$?
+    cp build/release/Testing/Temporary/LastTest.log "$logs/$step.LastTest.log" 2>/dev/null || true
+    return $status
+}
 # The system tests' VM (system.vm), while the program builds: it needs only
 # the configured tree. The cases below find it built.
 release_vm() {
     [ -d tests/system ] || { echo "(no system tests)"; return 0; }
-    ctest --preset release --no-tests=error -R '^system\.vm$'
+    release_ctest release_vm ctest -R '^system\.vm$'
 }
 # The Release build's tests but the VM's cases, then the cases of the Linux
 # program, then those of the Windows program, once its build is done.
 release_tests() {
-    xvfb 120 ctest --preset release --no-tests=error -E '^system\.'
+    release_ctest release_tests xvfb 120 ctest -E '^system\.'
 }
 system_tests() {
     [ -d tests/system ] || { echo "(no system tests)"; return 0; }
-    ctest --preset release --no-tests=error -R '^system\.' -E '^system\.wine-'
+    release_ctest system_tests ctest -R '^system\.' -E '^system\.wine-'
 }
 system_wine_tests() {
     [ -d tests/system ] || { echo "(no system tests)"; return 0; }
-    ctest --preset release --no-tests=error -R '^system\.(vm|wine-.*)$'
+    release_ctest system_wine_tests ctest -R '^system\.(vm|wine-.*)$'
 }
 
 generic_build() {
