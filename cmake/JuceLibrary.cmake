@@ -18,6 +18,15 @@ target_link_libraries(veltrava_juce
     PUBLIC
         juce::juce_recommended_config_flags)
 
+# JUCE's recommended flags give a Debug build "-g -O0", after the sanitizer
+# builds' -g1 (cmake/Sanitizers.cmake), which would then lose: the line tables
+# come last again, so that the address sanitizer build (Debug) does not make
+# full debug information for every file, JUCE's modules and every test.
+# (SHELL: keeps CMake from dropping it as a repeat of the first -g1.)
+if(VELTRAVA_SANITIZER)
+    target_compile_options(juce_recommended_config_flags INTERFACE "$<$<CONFIG:Debug>:SHELL:-g1>")
+endif()
+
 if(WIN32)
     # Debian's JUCE uses the system's zlib, libpng and libjpeg; for Windows the
     # latter two are built by scripts/windows-deps.sh (CMakeLists.txt), zlib is

@@ -19,6 +19,15 @@
 # release build with the same preset, so neither changes the other's. The test
 # presets set the sanitizers' options and fail when they find no test. GUI
 # tests need a display, so ctest runs under Xvfb.
+#
+# The steps run side by side where they can: the builds one at a time, with
+# every core (and a lower priority), next to the runs that keep one core busy
+# at most (the system tests' VM, Wine, the fuzzers) and next to one run of
+# Linux tests at a time (the program allows one running copy, and the program
+# and GUI tests of two builds would meet). Each step writes build/logs/STEP.log,
+# printed whole under a header when the step ends, with the time it took; the
+# first step that fails ends the others and fails the run. The steps that run
+# ctest in build/release keep their LastTest.log there too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,63 +37,245 @@ jobs="$(nproc)"
 # Paths below the project's folder are hashed relative to it, so a fresh clone
 # elsewhere reuses what the compiler cache holds.
 export CCACHE_BASEDIR="$PWD"
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
-stage_start=$SECONDS
-stage_done() { echo "== $1 took $((SECONDS - stage_start)) s"; stage_start=$SECONDS; }
+# xvfb N COMMAND...: COMMAND under a display of its own, the first free one from
+# N up; steps that may start at the same moment start from different numbers.
+xvfb() {
+    local n="$1"
+    shift
+    xvfb-run -a -n "$n" -s "-screen 0 1280x1024x24" "$@"
+}
+# Builds give way to the runs beside them, which are timed.
+configure() { nice -n 10 cmake --preset "$1"; }
+build() { nice -n 10 cmake --build --preset "$1" -j"$jobs"; }
 
-echo "== Windows build (MinGW-w64), tests under Wine"
-cmake --preset windows
-cmake --build --preset windows -j"$jobs"
-"${xvfb[@]}" ctest --preset windows --no-tests=error
-# The tests' Wine server lingers for a few seconds after its last program.
-WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k 2>/dev/null || true
-stage_done "Windows build and tests"
+#------------------------------------------------------------------------------
+# The steps. Each runs with set -e, in a subshell, its output in its log.
 
-echo "== Release build"
-# The system tests take the Windows program from the build above.
-cmake --preset release
-cmake --build --preset release -j"$jobs"
-"${xvfb[@]}" ctest --preset release --no-tests=error
-stage_done "Release build and tests"
+windows_build() {
+    configure windows
+    build windows
+}
+windows_tests() {
+    local status=0
+    xvfb 110 ctest --preset windows --no-tests=error || status=$?
+    # The tests' Wine server lingers for a few seconds after its last program.
+    WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k 2>/dev/null || true
+    return $status
+}
 
-echo "== Generic MIDI layer build (as on macOS)"
-cmake --preset generic
-cmake --build --preset generic -j"$jobs"
-"${xvfb[@]}" ctest --preset generic --no-tests=error
-stage_done "Generic MIDI layer build and tests"
+release_configure() {
+    configure release
+}
+release_build() {
+    build release
+}
+# Four steps run ctest in build/release, one after another; each keeps its
+# run's Testing/Temporary/LastTest.log (every test's whole output, the passed
+# system cases' figures among it) as build/logs/STEP.LastTest.log.
+release_ctest() {
+    local step="$1" status=0
+    shift
+    "$@" --preset release --no-tests=error || status=$?
+    cp build/release/Testing/Temporary/LastTest.log "$logs/$step.LastTest.log" 2>/dev/null || true
+    return $status
+}
+# The system tests' VM (system.vm), while the program builds: it needs only
+# the configured tree. The cases below find it built.
+release_vm() {
+    [ -d tests/system ] || { echo "(no system tests)"; return 0; }
+    release_ctest release_vm ctest -R '^system\.vm$'
+}
+# The Release build's tests but the VM's cases, then the cases of the Linux
+# program, then those of the Windows program, once its build is done.
+release_tests() {
+    release_ctest release_tests xvfb 120 ctest -E '^system\.'
+}
+system_tests() {
+    [ -d tests/system ] || { echo "(no system tests)"; return 0; }
+    release_ctest system_tests ctest -R '^system\.' -E '^system\.wine-'
+}
+system_wine_tests() {
+    [ -d tests/system ] || { echo "(no system tests)"; return 0; }
+    release_ctest system_wine_tests ctest -R '^system\.(vm|wine-.*)$'
+}
 
-echo "== Thread sanitizer build"
-cmake --preset tsan
-cmake --build --preset tsan -j"$jobs"
-"${xvfb[@]}" ctest --preset tsan --no-tests=error
-stage_done "Thread sanitizer build and tests"
+generic_build() {
+    configure generic
+    build generic
+}
+generic_tests() {
+    xvfb 130 ctest --preset generic --no-tests=error
+}
 
-echo "== Address and undefined-behaviour sanitizer build (Debug)"
-cmake --preset asan
-cmake --build --preset asan -j"$jobs"
-"${xvfb[@]}" ctest --preset asan --no-tests=error
+tsan_build() {
+    configure tsan
+    build tsan
+}
+tsan_tests() {
+    xvfb 140 ctest --preset tsan --no-tests=error
+}
 
-# JUCE's own checks print and carry on: its leak detector when the process
-# ends, an assertion where it fails. Any of them fails the run, except the one
-# assertion that two tooltip windows showing one tip set off (JUCE 7.0.5's
-# juce_TooltipWindow.cpp, line 141, in displayTipInternal): the panel and the
-# help window's content each own a tooltip window for the whole desktop, by
-# design, so both show the tip of a control the pointer rests on. Any other
-# tooltip assertion still fails the run.
-juce_reports="$(grep -E '^\*\*\* (Leaked objects detected|Dangling pointer deletion)|^JUCE Assertion failure in ' \
-                    build/asan/Testing/Temporary/LastTest.log \
-                | grep -vx 'JUCE Assertion failure in juce_TooltipWindow\.cpp:141' || true)"
-if [ -n "$juce_reports" ]; then
-    echo "JUCE's checks reported (see build/asan/Testing/Temporary/LastTest.log):"
-    sort <<< "$juce_reports" | uniq -c
-    exit 1
-fi
+asan_build() {
+    configure asan
+    build asan
+}
+asan_tests() {
+    xvfb 150 ctest --preset asan --no-tests=error
 
-stage_done "Address sanitizer build and tests"
+    # JUCE's own checks print and carry on: its leak detector when the process
+    # ends, an assertion where it fails. Any of them fails the run, except the one
+    # assertion that two tooltip windows showing one tip set off (JUCE 7.0.5's
+    # juce_TooltipWindow.cpp, line 141, in displayTipInternal): the panel and the
+    # help window's content each own a tooltip window for the whole desktop, by
+    # design, so both show the tip of a control the pointer rests on. Any other
+    # tooltip assertion still fails the run.
+    juce_reports="$(grep -E '^\*\*\* (Leaked objects detected|Dangling pointer deletion)|^JUCE Assertion failure in ' \
+                        build/asan/Testing/Temporary/LastTest.log \
+                    | grep -vx 'JUCE Assertion failure in juce_TooltipWindow\.cpp:141' || true)"
+    if [ -n "$juce_reports" ]; then
+        echo "JUCE's checks reported (see build/asan/Testing/Temporary/LastTest.log):"
+        sort <<< "$juce_reports" | uniq -c
+        return 1
+    fi
+}
 
-echo "== Fuzzing (libFuzzer)"
-cmake --preset fuzz
-cmake --build --preset fuzz -j"$jobs"
-tests/fuzz/run.sh build/fuzz "${VELTRAVA_FUZZ_SECONDS:-60}"
-stage_done "Fuzzing"
+fuzz_build() {
+    configure fuzz
+    build fuzz
+}
+fuzz_runs() {
+    tests/fuzz/run.sh build/fuzz "${VELTRAVA_FUZZ_SECONDS:-60}"
+}
+
+#------------------------------------------------------------------------------
+# The plan: STEP TITLE NEEDS WANTS. A step starts once every step it NEEDS has
+# passed and it can have what it WANTS: "cores" (a build: one at a time) or
+# "linux-tests" (the program and GUI tests on this machine: one run at a
+# time); a "release-tree" step runs ctest in build/release, one at a time.
+# Among the steps that can start, the first listed goes first.
+plan=(
+    "release_configure|Release configure||cores release-tree"
+    "release_build|Release build|release_configure|cores"
+    "release_vm|System tests' VM (Release)|release_configure|release-tree"
+    "release_tests|Release tests|release_build release_vm|linux-tests release-tree"
+    "system_tests|Release system tests (Linux program)|release_tests|release-tree"
+    "windows_build|Windows build (MinGW-w64)||cores"
+    "windows_tests|Windows tests under Wine|windows_build|"
+    "system_wine_tests|Release system tests (Windows program under Wine)|system_tests windows_build|release-tree"
+    "generic_build|Generic MIDI layer build (as on macOS)||cores"
+    "generic_tests|Generic MIDI layer tests|generic_build|linux-tests"
+    "tsan_build|Thread sanitizer build||cores"
+    "tsan_tests|Thread sanitizer tests|tsan_build|linux-tests"
+    "fuzz_build|Fuzzing build (libFuzzer)||cores"
+    "fuzz_runs|Fuzzing|fuzz_build|"
+    "asan_build|Address and undefined-behaviour sanitizer build (Debug)||cores"
+    "asan_tests|Address and undefined-behaviour sanitizer tests|asan_build|linux-tests"
+)
+
+logs=build/logs
+mkdir -p "$logs"
+rm -f "$logs"/*.log
+
+declare -A title needs wants state started pid_step
+order=()
+for entry in "${plan[@]}"; do
+    IFS='|' read -r step step_title step_needs step_wants <<< "$entry"
+    order+=("$step")
+    title[$step]="$step_title"
+    needs[$step]="$step_needs"
+    wants[$step]="$step_wants"
+    state[$step]=waiting
+done
+declare -A in_use=()
+running=0
+run_start=$SECONDS
+
+# Each step in a process group of its own, so that all of it can be ended.
+set -m
+
+can_start() {
+    local step="$1" need want
+    for need in ${needs[$step]}; do
+        [ "${state[$need]}" = passed ] || return 1
+    done
+    for want in ${wants[$step]}; do
+        [ -z "${in_use[$want]:-}" ] || return 1
+    done
+}
+
+start_step() {
+    local step="$1" want
+    for want in ${wants[$step]}; do in_use[$want]=$step; done
+    state[$step]=running
+    started[$step]=$SECONDS
+    echo "== ${title[$step]}: started $((SECONDS - run_start)) s into the run (log: $logs/$step.log)"
+    ( set -e; "$step" ) > "$logs/$step.log" 2>&1 < /dev/null &
+    pid_step[$!]=$step
+    running=$((running + 1))
+}
+
+print_log() {
+    local step="$1" how="$2"
+    echo
+    echo "==== ${title[$step]} ($how): $logs/$step.log"
+    cat "$logs/$step.log"
+    echo "==== end of ${title[$step]}"
+}
+
+stop_all() {
+    local p
+    for p in "${!pid_step[@]}"; do
+        kill -TERM -- "-$p" 2>/dev/null || true
+    done
+    for p in "${!pid_step[@]}"; do
+        wait "$p" 2>/dev/null || true
+    done
+}
+trap 'stop_all; exit 130' INT TERM
+
+failed=""
+while :; do
+    for step in "${order[@]}"; do
+        [ "${state[$step]}" = waiting ] && can_start "$step" && start_step "$step"
+    done
+    [ "$running" -gt 0 ] || break
+    status=0
+    wait -n -p done_pid || status=$?
+    step="${pid_step[$done_pid]}"
+    unset "pid_step[$done_pid]"
+    running=$((running - 1))
+    for want in ${wants[$step]}; do unset "in_use[$want]"; done
+    if [ "$status" = 0 ]; then
+        state[$step]=passed
+        print_log "$step" passed
+        echo "== ${title[$step]} took $((SECONDS - started[$step])) s"
+        continue
+    fi
+    state[$step]=failed
+    print_log "$step" "FAILED, status $status"
+    echo "== ${title[$step]} took $((SECONDS - started[$step])) s"
+    failed="$step"
+    # The other steps end now; what they wrote so far follows.
+    stop_all
+    for p in "${!pid_step[@]}"; do
+        other="${pid_step[$p]}"
+        state[$other]=stopped
+        print_log "$other" "stopped after ${title[$step]} failed"
+        echo "== ${title[$other]} stopped after $((SECONDS - started[$other])) s"
+    done
+    break
+done
+
+echo
+for step in "${order[@]}"; do
+    case "${state[$step]}" in
+        passed|failed|stopped) printf '  %-62s %s\n' "${title[$step]}" "${state[$step]}" ;;
+        *) printf '  %-62s %s\n' "${title[$step]}" "not run" ;;
+    esac
+done
+echo "== Whole run took $((SECONDS - run_start)) s"
+[ -z "$failed" ] || { echo "FAILED: ${title[$failed]}"; exit 1; }
+for step in "${order[@]}"; do
+    [ "${state[$step]}" = passed ] || { echo "FAILED: ${title[$step]} never started"; exit 1; }
+done

@@ -87,11 +87,15 @@ to_messages "$work/in/large.syx" > "$work/large.hex"
 # Serial console to a file, no network, software emulation. SMAP is off: with
 # it, the guest kernel faults when Wine returns from a system call under TCG
 # (Wine's processes die with status 137). Every case runs on the same CPU, so
-# that the Linux and the Windows program's figures compare.
+# that the Linux and the Windows program's figures compare. The kernel is the
+# uncompressed one when vm-build.sh could unpack it (qemu enters it directly,
+# with no decompression under emulation).
+kernel="$vmdir/vmlinuz"
+[ ! -f "$vmdir/vmlinux" ] || kernel="$vmdir/vmlinux"
 qemu_start=$(date +%s.%N)
 timeout 540 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max,smap=off \
     -display none -monitor none -serial "file:$work/console.log" -nic none -no-reboot \
-    -kernel "$vmdir/vmlinuz" -initrd "$vmdir/initrd.gz" \
+    -kernel "$kernel" -initrd "$vmdir/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1 veltrava_case=$case_name" \
     -fsdev "local,id=root,path=$vmdir/rootfs,security_model=passthrough,readonly=on" \
     -device virtio-9p-pci,fsdev=root,mount_tag=rootfs \

@@ -11,6 +11,11 @@
 # VMDIR gets:
 #   vmlinuz       Debian 12's own kernel (the package that linux-image-amd64
 #                 depends on, fetched with apt-get download, unpacked, not installed)
+#   vmlinux       the same kernel uncompressed, an ELF image that qemu starts at
+#                 its PVH entry point: the compressed one's decompressor alone
+#                 takes about 3 s under emulation, in every case's boot (left
+#                 out when the image cannot be unpacked; run-case.sh then boots
+#                 vmlinuz)
 #   initrd.gz     static busybox with the virtio and 9p modules; its /init mounts
 #                 the root file system over 9p and runs the test's guest/boot.sh
 #   rootfs/       a minimal Debian 12 (debootstrap --variant=minbase) with the ALSA
@@ -95,6 +100,32 @@ wine_prefix=/opt/wine-prefix
 # Bump when the steps of the Wine layer change.
 wine_steps=2
 wine_recipe="$(echo "$base_recipe $wine_steps ${wine_packages[*]} $wine_prefix" | sha256sum | cut -c1-16)"
+
+# vmlinux from vmlinuz: the compressed kernel is the bzImage's payload, found
+# by its format's magic bytes; what it unpacks to must be an ELF image with a
+# PVH entry point (the note Xen's PVH boot and qemu read).
+extract_vmlinux() {
+    local format magic offset tmp="$vmdir/vmlinux.partial"
+    rm -f "$vmdir/vmlinux" "$tmp"
+    for format in 'xz:\xfd7zXZ\x00' 'zstd:\x28\xb5\x2f\xfd' 'gzip:\x1f\x8b\x08'; do
+        magic="${format#*:}"
+        format="${format%%:*}"
+        command -v "$format" > /dev/null || continue
+        offset="$(LC_ALL=C grep -obUaP -m 1 "$magic" "$vmdir/vmlinuz" | head -n 1 | cut -d: -f1)"
+        [ -n "$offset" ] || continue
+        # The decompressor complains of what follows the payload: the image
+        # is judged by what it is.
+        tail -c +"$((offset + 1))" "$vmdir/vmlinuz" | "$format" -dc > "$tmp" 2> /dev/null || true
+        if command -v readelf > /dev/null \
+           && LC_ALL=C readelf -n "$tmp" 2> /dev/null | grep -q 'Unknown note type: (0x00000012)'; then
+            mv "$tmp" "$vmdir/vmlinux"
+            echo "VM: kernel unpacked for a direct boot ($format, $(( $(stat -c %s "$vmdir/vmlinux") / 1048576 )) MB)"
+            return 0
+        fi
+        rm -f "$tmp"
+    done
+    echo "VM: the kernel could not be unpacked; the cases boot the compressed one"
+}
 
 # The initramfs: static busybox, the modules, and /init.
 build_initramfs() {
@@ -212,6 +243,9 @@ if [ -f "$vmdir/base-recipe" ] && [ "$(cat "$vmdir/base-recipe")" = "$base_recip
    && [ -f "$vmdir/vmlinuz" ] && [ -f "$vmdir/modules/order" ] && [ -x "$vmdir/rootfs/bin/bash" ] \
    && { [ "$want_wine" = 0 ] || [ "$(wine_state)" != stale ]; }; then
     start=$SECONDS
+    if [ ! -f "$vmdir/vmlinux" ] || [ "$vmdir/vmlinux" -ot "$vmdir/vmlinuz" ]; then
+        extract_vmlinux
+    fi
     if [ ! -f "$vmdir/initrd.gz" ] || [ "$(cat "$vmdir/initrd-recipe" 2>/dev/null)" != "$initrd_recipe" ]; then
         build_initramfs
         echo "VM: initramfs rebuilt"
@@ -288,6 +322,7 @@ deb="$(ls download/"$kpkg"_*.deb 2>/dev/null | head -n 1)"
 [ -n "$deb" ] || { cat download.log >&2; echo "VM: apt-get download $kpkg failed" >&2; exit 1; }
 dpkg-deb -x "$deb" kernel
 cp "kernel/boot/vmlinuz-$kver" vmlinuz
+extract_vmlinux
 kmods="kernel/lib/modules/$kver"
 echo "VM: kernel $kver ($((SECONDS - start)) s)"
 
