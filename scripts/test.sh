@@ -15,8 +15,9 @@
 #   6. a short run of each fuzz target (VELTRAVA_FUZZ_SECONDS each, default 60).
 # Each build is a preset of CMakePresets.json (release, generic, tsan, asan,
 # fuzz, windows), with a build folder of its own, which states every option it
-# needs: CMake keeps options in its cache, and the run command configures the
-# release build with the same preset, so neither changes the other's. The test
+# needs: CMake keeps options in its cache, and the run command builds the
+# program alone with a preset of its own (program), so neither changes the
+# other's. The test
 # presets set the sanitizers' options and fail when they find no test. GUI
 # tests need a display, so ctest runs under Xvfb.
 #

@@ -9,7 +9,7 @@
 #   windows-deps.sh PREFIX TOOLCHAIN_FILE
 #
 # PREFIX gets include/, lib/ and a recipe stamp. Needs apt's deb-src entry
-# (scripts/install-deps.sh adds it) and the MinGW-w64 packages.
+# (scripts/install-deps.sh --tests adds it) and the MinGW-w64 packages.
 set -euo pipefail
 
 [ $# -eq 2 ] || { echo "usage: windows-deps.sh PREFIX TOOLCHAIN_FILE" >&2; exit 2; }
@@ -43,7 +43,7 @@ cmake_cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
 # Debian's sources, patches applied.
 fetch() {
     (cd "$work" && apt-get source -qq "$1" >/dev/null 2>"$1.log") \
-        || { cat "$work/$1.log" >&2; echo "windows-deps: apt-get source $1 failed (is apt's deb-src entry there? scripts/install-deps.sh adds it)" >&2; exit 1; }
+        || { cat "$work/$1.log" >&2; echo "windows-deps: apt-get source $1 failed (is apt's deb-src entry there? scripts/install-deps.sh --tests adds it)" >&2; exit 1; }
     find "$work" -mindepth 1 -maxdepth 1 -type d -name "$2-*" | head -n 1
 }
 

@@ -42,7 +42,7 @@
 #                 wine_setup)
 #
 # Needs root (debootstrap, chroot), network access to the configured Debian
-# mirror only, and the packages that scripts/install-deps.sh installs.
+# mirror only, and the packages that scripts/install-deps.sh --tests installs.
 set -euo pipefail
 
 [ -n "${1:-}" ] || { echo "usage: vm-build.sh VMDIR [--wine]" >&2; exit 2; }
@@ -265,7 +265,7 @@ fi
 need_root
 
 for tool in qemu-system-x86_64 debootstrap busybox cpio apt-get dpkg-deb; do
-    command -v "$tool" >/dev/null || { echo "VM: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "VM: $tool is missing (scripts/install-deps.sh --tests installs it)" >&2; exit 1; }
 done
 
 start=$SECONDS
