@@ -272,14 +272,18 @@ check_pedal_nowindow() {
     exit_status_is window 0
     # The terminal: one progress line, redrawn, mid-transfer and at the end.
     [ "$(fact tmux_mid | tr '|' '\n' | grep -c ' messages')" = 1 ] || fail "tmux: not one progress line mid-transfer: $(fact tmux_mid)"
-    [ "$(fact tmux_end | tr '|' '\n' | grep -c ' messages')" = 1 ] || fail "tmux: not one progress line at the end: $(fact tmux_end)"
-    # (fact joins a value's words with single spaces)
-    fact tmux_end | grep -q '100 % 495/495 messages|Update completed|EXIT 0$' || fail "tmux: the end reads: $(fact tmux_end)"
+    [ "$(fact tmux_end | tr '|' '\n' | grep -c '/[0-9]* messages')" = 1 ] || fail "tmux: not one progress line at the end: $(fact tmux_end)"
+    # (fact joins a value's words with single spaces) The outcome, then the link's line.
+    fact tmux_end | grep -q '100 % 495/495 messages|Update completed|495 messages in [0-9.]* s ([0-9.]* times the pause time); the pedal [^|]*|EXIT 0$' \
+        || fail "tmux: the end reads: $(fact tmux_end)"
     check_recording "no window(--wait)" amidi <(segment "$out/pedal-wait.log" 1) 01 02 "$work/builtin.hex" -v tally=1
     exit_status_is wait 0
-    [ "$(fact wait_last_line)" = "Update completed" ] || fail "wait: the last line is '$(fact wait_last_line)'"
+    [ "$(fact wait_last_line)" = "Update completed" ] || fail "wait: the outcome is '$(fact wait_last_line)'"
+    fact wait_link_line | grep -q '^495 messages in ' || fail "wait: no link line after the outcome: '$(fact wait_link_line)'"
     fact wait_first_line | grep -q '^Waiting up to 60 s' || fail "wait: the first line is '$(fact wait_first_line)'"
-    [ "$(fact full_last_line)" = "Update completed" ] || fail "full: the last line is '$(fact full_last_line)'"
+    [ "$(fact full_last_line)" = "Update completed" ] || fail "full: the outcome is '$(fact full_last_line)'"
+    fact full_link_line | grep -q '^495 messages in [0-9.]* s ([0-9.]* times the pause time); the pedal ' \
+        || fail "full: no link line after the outcome: '$(fact full_link_line)'"
     fact second_says | grep -q 'is in use by another program' || fail "second copy: it does not say that the output is in use: $(fact second_says)"
     # It says how many messages it had sent: the pedal took no more whole,
     # or as many when the pedal had taken them before the second Ctrl-C was
@@ -292,8 +296,10 @@ check_pedal_nowindow() {
         sent=$(fact sigint_last_line | sed -n 's/^The pedal took \([0-9]*\) of 495 messages, each whole\.$/\1/p')
         [ -n "$sent" ] && [ "$received" = "$sent" ] || fail "sigint: the last line is '$(fact sigint_last_line)', and $received messages arrived whole"
     fi
+    # The link's line counts the same messages.
+    fact sigint_link_line | grep -q "^$sent of 495 messages in " || fail "sigint: the link line '$(fact sigint_link_line)' does not count $sent"
     fact plain_says | grep -q 'no display to show the window on' || fail "plain start: it does not say that there is no display: $(fact plain_says)"
-    echo "full: $(fact full_first_line) ... $(fact full_lines) lines on standard error, the last '$(fact full_last_line)'"
+    echo "full: $(fact full_first_line) ... $(fact full_lines) lines on standard error, the outcome '$(fact full_last_line)', then '$(fact full_link_line)'"
     echo "second copy on the same pedal: status $(fact second_status): $(fact second_says)"
     echo "Ctrl-C twice after 100 messages: $received messages arrived whole, $(cat "$work/sigint-cut") cut at the end; status $(fact sigint_status); '$(fact sigint_last_line)'"
     echo "plain start without a display: status $(fact plain_status): $(fact plain_says)"

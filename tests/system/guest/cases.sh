@@ -955,6 +955,11 @@ pedal_has_messages() { [ "$(pedal_messages)" -ge "$1" ]; }
 no_display=(env -u DISPLAY /mnt/in/Veltrava)
 # GNU time's figures: seconds, user and system CPU seconds, peak resident KiB.
 time_format=%e,%U,%S,%M
+# An update without a window ends with its outcome, then, where a transfer
+# began, a line of what the link was like ("495 messages in 8.0 s (...").
+link_pattern='^[0-9]* \(of [0-9]* \)\?messages\? in [0-9.]* s'
+outcome_line() { grep -v "$link_pattern" "$1" | tail -n 1; }
+link_line() { tail -n 1 "$1" | grep "$link_pattern"; }
 tmux_shows() { tmux capture-pane -p -t nowindow | grep -q -- "$1"; }
 case_pedal_nowindow() {
     local t0 pid status before
@@ -975,7 +980,8 @@ case_pedal_nowindow() {
     fact full_run_cs $(( $(now_cs) - t0 ))
     fact full_first_line "$(head -n 1 /tmp/rec/full.err)"
     fact full_lines "$(wc -l < /tmp/rec/full.err)"
-    fact full_last_line "$(tail -n 1 /tmp/rec/full.err)"
+    fact full_last_line "$(outcome_line /tmp/rec/full.err)"
+    fact full_link_line "$(link_line /tmp/rec/full.err)"
     pedal_mark 02
     t0=$(now_cs)
     /usr/bin/time -f "$time_format" -o /tmp/rec/amidi.time \
@@ -990,7 +996,8 @@ case_pedal_nowindow() {
     kill -INT "$pid"
     wait "$pid"
     fact sigint_status $?
-    fact sigint_last_line "$(tail -n 1 /tmp/rec/sigint.err)"
+    fact sigint_last_line "$(outcome_line /tmp/rec/sigint.err)"
+    fact sigint_link_line "$(link_line /tmp/rec/sigint.err)"
     pedal_mark 04
     # The same update with the window, the pedal named as without one, for
     # the figures side by side.
@@ -1029,7 +1036,8 @@ case_pedal_nowindow() {
     wait "$pid"
     fact wait_status $?
     fact wait_first_line "$(head -n 1 /tmp/rec/wait.err)"
-    fact wait_last_line "$(tail -n 1 /tmp/rec/wait.err)"
+    fact wait_last_line "$(outcome_line /tmp/rec/wait.err)"
+    fact wait_link_line "$(link_line /tmp/rec/wait.err)"
     pedal_stop
 }
 
