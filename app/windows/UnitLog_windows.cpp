@@ -14,7 +14,10 @@ namespace
 
         ::FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                           nullptr, code, 0, (LPWSTR) &text, 0, nullptr);
-        const auto result = text != nullptr ? juce::String (text).trim() : "error " + juce::String ((int) code);
+        // The system's text is a sentence ("Path not found."); the caller's own
+        // sentence goes on after it, so it ends without its full stop.
+        const auto result = text != nullptr ? juce::String (text).trim().trimCharactersAtEnd (".")
+                                            : "error " + juce::String ((int) code);
         ::LocalFree (text);
         return result;
     }

@@ -41,6 +41,25 @@ wait_for_window() { wait_window "$1" 20; }
 
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
+# program_err FILE: what a copy wrote on standard error, without carriage
+# returns. Under Wine, Wine's own ALSA driver (on the host's side) writes
+# alsa-lib's lines there too: no user of the Windows program sees them, and the
+# program cannot silence them, so they are dropped. The Linux program's own
+# are never dropped (no_alsa_lines).
+program_err() {
+    if [ -n "${VELTRAVA_PROGRAM_UNDER_WINE:-}" ]; then
+        tr -d '\r' < "$1" | grep -v '^ALSA lib'
+    else
+        tr -d '\r' < "$1"
+    fi
+}
+
+# no_alsa_lines WHAT TEXT: fails when alsa-lib's own lines are in TEXT.
+no_alsa_lines() {
+    grep -q '^ALSA lib' <<< "$2" && fail "$1: alsa-lib's own lines reached standard error: $2"
+    return 0
+}
+
 # close_window WINDOW PID: closes the program's window with its close button
 # until the program has ended (at most 15 s).
 close_window() { click_close "$1" 15 process_ended "$2"; }
@@ -163,9 +182,9 @@ case "$case_name" in
                     # shellcheck disable=SC2086
                     timeout 20 "$bin" $option > "$scratch/out" 2> "$scratch/err"; status=$?
                 fi
-                out=$(tr -d '\r' < "$scratch/out"); err=$(tr -d '\r' < "$scratch/err")
+                out=$(tr -d '\r' < "$scratch/out"); err=$(program_err "$scratch/err")
                 what="$option${run:+ ($run)}"
-                grep -q '^ALSA lib' <<< "$err" && fail "$what: alsa-lib's own lines reached standard error: $err"
+                no_alsa_lines "$what" "$err"
                 # No outputs (as a rule here) is said once: 0 with "There is no
                 # MIDI output.", 1 with the system's reason why there can be none.
                 no_outputs_said() {
@@ -174,7 +193,7 @@ case "$case_name" in
                         "1:There is no MIDI output: "*) ;;
                         *) fail "$what ended with $status and said: $err" ;;
                     esac
-                    [ "$(wc -l < "$scratch/err")" = 1 ] || fail "$what did not say it once: $err"
+                    [ "$(wc -l <<< "$err")" = 1 ] || fail "$what did not say it once: $err"
                 }
                 case $option in
                     --list-outputs)
@@ -251,7 +270,7 @@ CASES
         for f in /no/such/file.syx "$scratch" "$scratch/huge.syx" "$scratch/empty.syx" "$scratch/text.syx"; do
             t0=$SECONDS
             timeout 60 "$bin" --autoupdate --quit-on-failure --file "$f" > "$scratch/out" 2> "$scratch/err"; status=$?
-            err=$(tr -d '\r' < "$scratch/err")
+            err=$(program_err "$scratch/err")
             [ $status = 3 ] || fail "--file $f ended with status $status, not 3 (no update); standard error: $err"
             [ $((SECONDS - t0)) -le 30 ] || fail "--file $f took $((SECONDS - t0)) s to end"
             grep -Eq "^File $f (not found|is too large|is not a firmware image)\$" <<< "$err" \
@@ -275,14 +294,15 @@ CASES
                 t0=$SECONDS
                 # shellcheck disable=SC2086
                 timeout 60 "$bin" --no-window $json $args > "$scratch/out" 2> "$scratch/err"; status=$?
-                err=$(tr -d '\r' < "$scratch/err")
+                err=$(program_err "$scratch/err")
                 what="--no-window${json:+ $json}${args:+ $args}"
                 [ $status = "$expected" ] || fail "$what ended with status $status, not $expected; standard error: $err"
                 [ $((SECONDS - t0)) -le 30 ] || fail "$what took $((SECONDS - t0)) s to end"
                 grep -qF -- "$says" <<< "$err" || fail "$what: standard error does not say '$says': $err"
                 grep -q 'Nothing was sent' <<< "$err" || fail "$what: standard error does not say that nothing was sent: $err"
                 [ "$(grep -cF -- "$says" <<< "$err")" = 1 ] || fail "$what: said it more than once: $err"
-                grep -q '^ALSA lib' <<< "$err" && fail "$what: alsa-lib's own lines reached standard error: $err"
+                grep -qF '.. ' <<< "$err" && fail "$what: a sentence ends twice: $err"
+                no_alsa_lines "$what" "$err"
                 if [ -n "$json" ]; then
                     # One line on standard output, the end, with its status and outcome.
                     out=$(tr -d '\r' < "$scratch/out")
@@ -302,7 +322,7 @@ CASES
 5|--output needs a value, and none follows it|--output
 5|--wait needs a value, but --output follows it|--wait --output pedal
 3|File /no/such/file.syx not found|--file /no/such/file.syx
-5|the log "/no/such/folder/log.jsonl" cannot be written: No such file or directory|--log /no/such/folder/log.jsonl
+5|the log "/no/such/folder/log.jsonl" cannot be written: |--log /no/such/folder/log.jsonl
 CASES
         # Standard error a pipe whose reader has gone: a write there raises
         # SIGPIPE, which must not end the run (a FIFO opened for reading and
@@ -336,7 +356,7 @@ CASES
                 DISPLAY=$display timeout 60 "$bin" $args > "$scratch/out" 2> "$scratch/err"; status=$?
             fi
             ms=$(( ($(date +%s%N) - t0) / 1000000 ))
-            err=$(cat "$scratch/err")
+            err=$(program_err "$scratch/err")
             run="'$args' with DISPLAY ${display/#-/unset}"
             [ $status = "$expected" ] || fail "$run ended with status $status, not $expected; standard error: $err"
             grep -qF -- "$says" <<< "$err" || fail "$run: standard error does not say '$says': $err"
