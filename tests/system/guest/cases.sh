@@ -1294,12 +1294,10 @@ case_pedal_bench() {
     pedal_stop
 
     wait_until 30 bench_said 'Pedal 3 of 3: waiting' || fail "bench: the run did not wait for pedal 3 once pedal 2 had gone"
-    # Plugged in without pedal_start: the waiting run sends its 100 messages,
-    # and the pedal is gone again, before a look at the lists would find it.
-    pedal_log=/tmp/rec/pedal-bench3.log
-    pedal_err=/tmp/rec/pedal-bench3.err
-    chrt -f 50 "$pedal_bin" --log "$pedal_log" --udc "/dev/gadget/$pedal_udc" --unplug-after 100 2> "$pedal_err" &
-    pedal_pid=$!
+    # Plugged in without waiting for it to be listed: the waiting run sends
+    # its 100 messages, and the pedal is gone again, before a look at the
+    # lists would find it.
+    pedal_plug bench3 --unplug-after 100
     wait_bg repeat 120
     fact bench_run_cs $(( $(now_cs) - t0 ))
     pedal_stop

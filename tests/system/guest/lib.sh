@@ -259,16 +259,24 @@ pedal_find() {
     [ -n "$pedal_card" ] && [ -n "$pedal_output" ] || fail "the pedal has no card or no output number"
 }
 
+# pedal_plug LABEL [EMULATOR OPTIONS...]: plugs the pedal in, without waiting
+# for it to be listed (a program already waiting may be quicker to find it).
+pedal_plug() {
+    local label="$1"
+    shift
+    pedal_log=/tmp/rec/pedal-$label.log
+    pedal_err=/tmp/rec/pedal-$label.err
+    chrt -f 50 "$pedal_bin" --log "$pedal_log" --udc "/dev/gadget/$pedal_udc" "$@" 2> "$pedal_err" &
+    pedal_pid=$!
+}
+
 # pedal_start LABEL [EMULATOR OPTIONS...]: plugs the pedal in and waits until
 # its sequencer port is listed (at most 60 s).
 pedal_start() {
     local label="$1" t0
-    shift
-    pedal_log=/tmp/rec/pedal-$label.log
-    pedal_err=/tmp/rec/pedal-$label.err
     t0=$(now_cs)
-    chrt -f 50 "$pedal_bin" --log "$pedal_log" --udc "/dev/gadget/$pedal_udc" "$@" 2> "$pedal_err" &
-    pedal_pid=$!
+    pedal_plug "$@"
+    shift
     wait_until 60 pedal_listed || { cat "$pedal_err"; fail "$label: the pedal's port was not listed within 60 s"; }
     pedal_find
     fact "pedal_$label" "listed $(( $(now_cs) - t0 )) cs after its start: card $pedal_card ($(sed -n "s/^ *$pedal_card \[\(.*\)\]: /[\1]: /p" /proc/asound/cards | tr -s ' ')), output $pedal_output '$(pedal_port)', options: $*"
