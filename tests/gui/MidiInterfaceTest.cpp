@@ -456,7 +456,9 @@ TEST_F (MidiTransport, APickMadeAsTheDevicesChangeOpensThePickedDevice)
                juce::StringArray ({ "(Disconnected)=5", "---", "X=1", "A=2", "B=3", "C=4" }));
     EXPECT_EQ (outputList().getText(), "B");
     EXPECT_TRUE (t.IsConnected());
-    EXPECT_GE (changes.count, 1);
+    // The change message is posted while the pick is dealt with, after the
+    // flush's own: it may come a dispatch later.
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return changes.count >= 1; })) << changes.count;
 }
 
 TEST_F (MidiTransport, TheListFollowsTheDevicesAndKeepsTheSelection)
