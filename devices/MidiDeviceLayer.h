@@ -117,6 +117,16 @@ public:
         return false;
     }
 
+    /** The USB port the device of this output is plugged into, as the system
+        names it (on Linux the kernel's path of hub ports, "1-1.4"): the same
+        for whatever device the same socket of the same hub takes next. Empty
+        where the output is no USB device's or the system does not tell. */
+    virtual juce::String usbPortOf (const juce::String& identifier)
+    {
+        juce::ignoreUnused (identifier);
+        return {};
+    }
+
     /** Empty when the system's MIDI can be reached; otherwise why not, in words
         a user can act on (on Linux: the ALSA sequencer's device that is missing,
         or not open to this user). Asked when the lists are empty, as they are

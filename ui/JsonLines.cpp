@@ -10,6 +10,10 @@ juce::var JsonLines::output (const OutputChoice::Listed& listed, int number)
     o->setProperty ("name", listed.listedName);
     o->setProperty ("identifier", listed.device.identifier);
     o->setProperty ("hardware", listed.hardware);
+
+    if (listed.usbPort.isNotEmpty())
+        o->setProperty ("usb_port", listed.usbPort);
+
     return juce::var (o);
 }
 

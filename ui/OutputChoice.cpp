@@ -36,7 +36,10 @@ juce::Array<OutputChoice::Listed> OutputChoice::readOutputs (MidiDeviceLayer& la
     juce::Array<Listed> outputs;
 
     for (int i = 0; i < devices.size(); ++i)
-        outputs.add ({ devices.getReference (i), names[i], layer.isHardwareOutput (devices.getReference (i).identifier) });
+    {
+        const auto& device = devices.getReference (i);
+        outputs.add ({ device, names[i], layer.isHardwareOutput (device.identifier), layer.usbPortOf (device.identifier) });
+    }
 
     return outputs;
 }

@@ -28,6 +28,7 @@ public:
         juce::MidiDeviceInfo device;
         juce::String listedName;    ///< as the lists show it: a repeated name gets " (2)", " (3)"...
         bool hardware = false;      ///< a device's own port (MidiDeviceLayer::isHardwareOutput)
+        juce::String usbPort;       ///< where the device is plugged (MidiDeviceLayer::usbPortOf); empty when unknown
     };
 
     /** What the command line names. */
