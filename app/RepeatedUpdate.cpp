@@ -113,6 +113,10 @@ void RepeatedUpdate::pedalEnded()
     const auto output = record["output"];
     update.reset();     // its output closed
 
+    // A stop ends the run, unless the pedal's update failed meanwhile:
+    // that failure is what the run reports.
+    stopped = stopRequested() && status != UnattendedPolicy::transferFailed;
+
     // A stop while waiting for the pedal ends the run: no pedal was there.
     if (output.isVoid() && stopRequested())
     {
@@ -165,6 +169,7 @@ void RepeatedUpdate::timerCallback()
 
     if (stopRequested())
     {
+        stopped = true;
         endAfterPedals (true, true);
         return;
     }

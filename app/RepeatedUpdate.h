@@ -44,6 +44,10 @@ public:
     void start();
 
     bool hasEnded() const noexcept      { return ended; }
+
+    /** Once ended: whether a request to stop ended the run, the pedal being
+        updated then (if any) stopped rather than failed. */
+    bool wasStopped() const noexcept    { return stopped; }
     int getExitStatus() const noexcept  { return exitStatus; }
     int getPedalsUpdated() const noexcept { return pedalsDone; }
 
@@ -80,6 +84,7 @@ private:
     int stopRequestsSeen;
     bool pedalEndPending = false;                   // the update has ended; let go of it at the next tick
     bool ended = false;
+    bool stopped = false;               // wasStopped()
     int exitStatus = 3;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepeatedUpdate)

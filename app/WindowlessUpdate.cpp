@@ -116,12 +116,22 @@ void WindowlessUpdate::start()
     waitUntil = waitsWithoutEnd ? std::numeric_limits<double>::max()
                                 : juce::Time::getMillisecondCounterHiRes() + options.waitSeconds * 1000.0;
 
-    if (beginWhenReady (waitsWithoutEnd || options.waitSeconds > 0))
+    const bool mayWait = waitsWithoutEnd || options.waitSeconds > 0;
+
+    // Nothing named: what is plugged in already (a keyboard, an audio
+    // interface) is not the pedal that the wait is for.
+    if (mayWait && outputRequest.namesNothing())
+        outputRequest.notePresent (OutputChoice::readOutputs (layer));
+
+    if (beginWhenReady (mayWait))
         return;
 
     // (One pedal of several: the repeated update has said what it waits for.)
     if (unitNumber == 0)
-        print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the MIDI output to appear.\n");
+        print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the "
+               + (outputRequest.newDeviceOnly ? "pedal to be plugged in (only a device plugged in from now on is taken)"
+                                              : "MIDI output to appear")
+               + ".\n");
 
     writeJson ("waiting_for_output", { { "seconds", options.waitSeconds } });
     startTimer (tickMs);
@@ -132,11 +142,13 @@ bool WindowlessUpdate::beginWhenReady (bool mayWait)
     // A stop during the start (the file read, the output opened): nothing is sent.
     if (stopRequested())
     {
-        end (UnattendedPolicy::noTransfer, stoppedBeforeText);
+        endStopped (stoppedBeforeText);
         return true;
     }
 
-    const auto choice = OutputChoice::choose (outputRequest, layer);
+    const auto outputs = OutputChoice::readOutputs (layer);
+    outputRequest.forgetGone (outputs);
+    const auto choice = OutputChoice::choose (outputRequest, outputs, outputs.isEmpty() ? layer.whyNoMidi() : juce::String());
 
     if (choice.found == OutputChoice::Found::one)
     {
@@ -187,15 +199,18 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     if (stopRequested())
     {
         transport->selectOutput ({});
-        end (UnattendedPolicy::noTransfer, stoppedBeforeText);
+        endStopped (stoppedBeforeText);
         return;
     }
 
     protocol = std::make_unique<BasicSysexProtocolClass> (transport.get(), image.get());
     protocol->addChangeListener (this);
 
+    // Which output, where it is plugged in, and, where nothing named it, why this one.
     print ((unitNumber > 0 ? "Pedal " + juce::String (unitNumber) + ": updating" : juce::String ("Updating"))
-           + " the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\".\n");
+           + " the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\""
+           + (choice.listed.usbPort.isNotEmpty() ? " (USB port " + choice.listed.usbPort + ")" : juce::String())
+           + (choice.whyThisOne.isNotEmpty() ? ", " + choice.whyThisOne : juce::String()) + ".\n");
 
     chosenOutput = JsonLines::output (choice.listed, choice.number);
     const auto facts = ImageReport::of (*image);
@@ -271,8 +286,11 @@ void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
     // After a stop, how much of the image the pedal took, which a log's
     // progress lines (one at every 10 %) do not say.
     if (outcome == ProtocolBaseClass::Outcome::stopped)
-        text = juce::String (stoppedText) + "\n"
-               + stoppedCount (protocol->getMessagesSent(), totalMessages, ! protocol->endedWithMessagesPending());
+    {
+        endStopped (juce::String (stoppedText) + "\n"
+                    + stoppedCount (protocol->getMessagesSent(), totalMessages, ! protocol->endedWithMessagesPending()));
+        return;
+    }
 
     end (policy.exitStatusAfter (outcome), text);
 }
@@ -284,7 +302,7 @@ void WindowlessUpdate::timerCallback()
         // Waiting for the output: a stop request ends the wait, with nothing
         // sent; at its end the output gets a last look.
         if (stopRequested())
-            end (UnattendedPolicy::noTransfer, "Stopped while waiting for the MIDI output. Nothing was sent.");
+            endStopped ("Stopped while waiting for the MIDI output. Nothing was sent.");
         else if (beginWhenReady (juce::Time::getMillisecondCounterHiRes() < waitUntil))
             stopTimer();
 
@@ -299,6 +317,12 @@ void WindowlessUpdate::timerCallback()
 
     if (protocol != nullptr && protocol->isTransferRunning())
         showProgress();
+}
+
+void WindowlessUpdate::endStopped (const juce::String& text)
+{
+    stopped = true;
+    end (UnattendedPolicy::transferInterrupted, text);
 }
 
 void WindowlessUpdate::end (int status, const juce::String& text)
@@ -378,7 +402,8 @@ int WindowlessUpdate::run (const CommandLineOptions& options)
         if (! job.hasEnded())
             juce::MessageManager::getInstance()->runDispatchLoop();
 
-        return job.getExitStatus();
+        // Stopped by a signal: said and recorded, it ends by that signal.
+        return job.wasStopped() ? StopRequests::endAsStopped (job.getExitStatus()) : job.getExitStatus();
     };
 
     // Pedal after pedal.

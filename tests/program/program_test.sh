@@ -378,6 +378,55 @@ CASES
 CASES
         ;;
 
+    stops)
+        # A run stopped by a signal says so, then ends by that signal, so that
+        # the shell sees 130 for Ctrl-C (SIGINT), 143 for SIGTERM and 129 for
+        # SIGHUP; a hang-up sent twice, a moment apart (a closed terminal
+        # window), is one stop. No MIDI output comes here: each run waits for
+        # one when the signal comes.
+        waiting() { grep -q '^Waiting up to' "$1"; }
+        while IFS='|' read -r signals expected; do
+            env -u DISPLAY "$bin" --no-window --wait 60 --output pedal > "$scratch/out" 2> "$scratch/err" &
+            pid=$!
+            pids+=("$pid")
+            outs+=("$scratch/err")
+            wait_until 20 waiting "$scratch/err" || fail "SIG$signals: the run did not say that it waits"
+            for signal in $signals; do
+                kill "-$signal" "$pid"
+                sleep 0.05
+            done
+            wait_until 20 process_ended "$pid" || fail "SIG$signals: the run did not end within 20 s"
+            wait "$pid"
+            status=$?
+            [ "$status" = "$expected" ] || fail "'$signals': the run ended with status $status, not $expected; it said: $(program_err "$scratch/err")"
+            grep -qx 'Stopped while waiting for the MIDI output. Nothing was sent.' "$scratch/err" \
+                || fail "'$signals': the run does not say that it stopped: $(program_err "$scratch/err")"
+        done <<'CASES'
+INT|130
+TERM|143
+HUP|129
+HUP HUP|129
+CASES
+
+        # Ctrl-C in a terminal reaches the shell too (the foreground process
+        # group): the shell loop around the updater ends with it, and the
+        # second run never starts.
+        set -m
+        bash -c 'for run in 1 2; do echo "run $run" >> "$2"; "$1" --no-window --wait 60 --output pedal 2>> "$3"; done; echo "loop ended" >> "$2"' \
+            loop "$bin" "$scratch/loop.log" "$scratch/loop.err" < /dev/null > /dev/null 2>&1 &
+        pid=$!
+        set +m
+        pids+=("$pid")
+        outs+=("$scratch/loop.err")
+        wait_until 20 waiting "$scratch/loop.err" || fail "loop: the run did not say that it waits"
+        kill -INT -- "-$pid"
+        wait_until 20 process_ended "$pid" || fail "loop: the shell did not end within 20 s of Ctrl-C"
+        wait "$pid"
+        status=$?
+        [ "$(cat "$scratch/loop.log")" = "run 1" ] || fail "loop: the loop went on after Ctrl-C: $(tr '\n' '|' < "$scratch/loop.log")"
+        [ "$status" = 130 ] || fail "loop: the shell ended with status $status, not 130"
+        ;;
+
     *)
         fail "unknown case $case_name"
         ;;

@@ -47,7 +47,7 @@ TEST (ImageReport, TimesReadAsMinutesAndSecondsRoundedUp)
 // The JSON lines: one line each, with the fields the manual page names.
 TEST (JsonLines, ShapesAreOneLineWithTheirFields)
 {
-    const OutputChoice::Listed pedal { juce::MidiDeviceInfo ("Pedal \"MIDI\" 1", "24-0"), "Pedal \"MIDI\" 1", true };
+    const OutputChoice::Listed pedal { juce::MidiDeviceInfo ("Pedal \"MIDI\" 1", "24-0"), "Pedal \"MIDI\" 1", true, {} };
     EXPECT_EQ (JsonLines::line (JsonLines::output (pedal, 2)),
                "{\"number\": 2, \"name\": \"Pedal \\\"MIDI\\\" 1\", \"identifier\": \"24-0\", \"hardware\": true}");
     EXPECT_EQ (JsonLines::line (JsonLines::outputs ({})), "[]");

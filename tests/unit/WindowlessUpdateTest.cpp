@@ -227,9 +227,40 @@ TEST_F (WindowlessUpdateTest, WithWaitARefusedOpenIsTriedAgainUntilTheWaitEnds)
     EXPECT_TRUE (printed.contains ("is in use by another program")) << printed;
 }
 
-// A stop before anything was sent, during the start or the wait, ends with 3:
-// no update ran.
-TEST_F (WindowlessUpdateTest, AStopBeforeTheTransferSendsNothingAndEndsWithThree)
+// With --wait and nothing named, a device's port plugged in before the start
+// (a keyboard, say) is never taken: only one that comes during the wait, and
+// the first line says why it was taken.
+TEST_F (WindowlessUpdateTest, WithWaitAndNothingNamedOnlyADevicePluggedInSinceIsTaken)
+{
+    devices.setHardware ("Pedal A", true);
+    auto update = makeUpdate ("--no-window --wait 60 --file " + writeImage (5, 30));
+    update->start();
+    ASSERT_TRUE (MessageLoop::flush());
+    EXPECT_FALSE (update->hasEnded()) << printed;
+    EXPECT_TRUE (printed.contains ("Waiting up to 60 s for the pedal to be plugged in")) << printed;
+
+    devices.addOutput ("Pedal C");
+    devices.setHardware ("Pedal C", true);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (devices.getSent ("Pedal C"), messages);
+    EXPECT_TRUE (devices.getSent ("Pedal A").empty());
+    EXPECT_TRUE (printed.contains ("\"Pedal C\", the only device's own port to appear since the start.\n")) << printed;
+
+    // None comes: 3, and the words name what was there before.
+    printed.clear();
+    update = makeUpdate ("--no-window --wait 1 --file " + writeImage (5, 30));
+    update->start();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+    EXPECT_TRUE (printed.contains ("No device's own MIDI port appeared since the start")) << printed;
+    EXPECT_TRUE (printed.contains ("There before the start, and so not the pedal: \"Pedal A\" and \"Pedal C\".")) << printed;
+    EXPECT_TRUE (devices.getSent ("Pedal A").empty());
+}
+
+// A stop before anything was sent, during the start or the wait, ends the run
+// as stopped (2), nothing sent, its record saying so.
+TEST_F (WindowlessUpdateTest, AStopBeforeTheTransferSendsNothingAndEndsAsStopped)
 {
     const auto image = writeImage (3, 20);
 
@@ -253,7 +284,9 @@ TEST_F (WindowlessUpdateTest, AStopBeforeTheTransferSendsNothingAndEndsWithThree
         }
 
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted);
+        EXPECT_TRUE (update->wasStopped());
+        EXPECT_EQ (update->getRecord()["outcome"].toString(), "stopped");
         EXPECT_TRUE (printed.contains ("Nothing was sent.")) << printed;
         EXPECT_EQ (devices.getSentCount(), 0u);
     }
