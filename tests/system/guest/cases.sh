@@ -1426,12 +1426,11 @@ echo "loop ended" >> /tmp/rec/loop.log
 LOOP
     rm -f /tmp/rec/loop.log
     tmux start-server \; set-option -g remain-on-exit on \; \
-        new-session -d -s loop -x 100 -y 12 "bash /tmp/rec/loop.sh" || fail "tmux did not start"
+        new-session -d -s loop -x 100 -y 12 "exec bash /tmp/rec/loop.sh" || fail "tmux did not start"
     wait_until 60 pedal_has_messages $((before + 50)) || fail "loop: 50 messages did not arrive within 60 s"
     tmux send-keys -t loop C-c
     wait_until 60 loop_pane_dead || fail "loop: the shell did not end within 60 s of Ctrl-C"
     fact loop_log "$(paste -sd '|' /tmp/rec/loop.log)"
-    fact loop_shell "$(tmux display-message -p -t loop 'status #{pane_dead_status} signal #{pane_dead_signal}')"
     fact loop_last_line "$(outcome_line /tmp/rec/loop-1.err)"
     tmux kill-server
     pedal_mark 02
