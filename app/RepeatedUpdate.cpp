@@ -134,11 +134,13 @@ void RepeatedUpdate::pedalEnded()
     {
         juce::String why;
 
+        // A bench that cannot keep its records stops before the next pedal,
+        // and says so with its status.
         if (! log.append (JsonLines::line (record), why))
         {
-            print ("The record of pedal " + juce::String (pedalsDone) + " could not be written to the log \""
-                   + options.logPath + "\": " + why + ".\n");
-            endAfterPedals (false, false);
+            end (UnattendedPolicy::cannotStart,
+                 "The record of pedal " + juce::String (pedalsDone) + " could not be written to the log \""
+                   + options.logPath + "\": " + why + ". " + countsLine (outcomes));
             return;
         }
     }

@@ -24,7 +24,8 @@ class WindowlessUpdate;
     reaches the pedal whole), then ends the run; a stop while waiting ends it
     at once. With --log, each pedal's record (WindowlessUpdate::getRecord) is
     appended to the log as it ends, whatever its outcome; a log that cannot be
-    opened ends the run before anything is sent (5).
+    opened ends the run before anything is sent (5), and a record that cannot
+    be appended ends it after that pedal, with 5.
 
     The exit status is 0 when every pedal's update completed, else that of the
     first that did not; a run stopped while waiting before its N pedals ends

@@ -213,10 +213,7 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
            + (choice.whyThisOne.isNotEmpty() ? ", " + choice.whyThisOne : juce::String()) + ".\n");
 
     chosenOutput = JsonLines::output (choice.listed, choice.number);
-    const auto facts = ImageReport::of (*image);
-    imageSha256 = facts.sha256;
-    writeJson ("start", { { "output", chosenOutput },
-                          { "image", JsonLines::image (facts, options.fileNamed ? options.path : juce::String ("built-in")) } });
+    writeJson ("start", { { "output", chosenOutput }, { "image", imageJson() } });
 
     protocol->Upload();
 
@@ -228,6 +225,12 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     }
 
     startTimer (tickMs);
+}
+
+juce::var WindowlessUpdate::imageJson() const
+{
+    const auto source = JsonLines::imageSource (options);
+    return image != nullptr ? JsonLines::image (ImageReport::of (*image), source) : JsonLines::unreadImage (source);
 }
 
 void WindowlessUpdate::requestStop()
@@ -351,7 +354,7 @@ void WindowlessUpdate::end (int status, const juce::String& text)
                                { { "outcome", UnattendedPolicy::outcomeName (status) },
                                  { "exit_status", status },
                                  { "output", chosenOutput },
-                                 { "image_sha256", imageSha256.isNotEmpty() ? juce::var (imageSha256) : juce::var() },
+                                 { "image", imageJson() },
                                  { "sent", (juce::int64) sent },
                                  { "total", (juce::int64) totalMessages },
                                  { "elapsed_ms", JsonLines::milliseconds (link.elapsedSeconds) },
@@ -365,13 +368,21 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     if (unitNumber > 0)
         record.getDynamicObject()->setProperty ("pedal", unitNumber);
 
-    if (onJsonLine)
-        onJsonLine (JsonLines::line (record));
-
+    // A record that cannot be kept ends the run with 5, whatever the pedal
+    // took: the bench cannot vouch for this pedal. The JSON line says so too.
     juce::String why;
 
     if (log.isOpen() && ! log.append (JsonLines::line (record), why))
-        print ("The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".\n");
+    {
+        const auto notKept = "The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".";
+        print (notKept + "\n");
+        exitStatus = UnattendedPolicy::cannotStart;
+        record.getDynamicObject()->setProperty ("exit_status", exitStatus);
+        record.getDynamicObject()->setProperty ("message", text + "\n" + notKept);
+    }
+
+    if (onJsonLine)
+        onJsonLine (JsonLines::line (record));
 
     if (onEnded)
         onEnded();

@@ -76,7 +76,8 @@ public:
     std::function<void()> onEnded;
 
     /** Once ended: the outcome as the JSON lines' "end" tells it (JsonLines),
-        which is also the record a bench's log keeps of the update. */
+        which is also the record a bench's log keeps of the update. A record
+        that --log cannot append makes the exit status 5. */
     const juce::var& getRecord() const noexcept     { return record; }
 
     /** With --json: takes each JSON line (JsonLines' "waiting_for_output",
@@ -112,6 +113,8 @@ private:
     bool beginWhenReady (bool mayWait);
     void beginTransfer (const OutputChoice::Result& choice);
     void writeJson (const juce::String& event, std::initializer_list<std::pair<const char*, juce::var>> properties);
+    /** JsonLines::image of the image loaded, or its source alone before then. */
+    juce::var imageJson() const;
     bool stopRequested() const noexcept;
     /** The progress line; withStatus adds the engine's status text when it
         says more than that the update runs. */
@@ -137,7 +140,6 @@ private:
     double waitUntil = 0.0;                             // the same clock: the end of --wait
     juce::String whyNotYet;                             // while waiting: why the output did not open
     juce::var chosenOutput;                             // JsonLines::output of the output opened; void before
-    juce::String imageSha256;                           // of the image sent; empty before a transfer
     juce::var record;                                   // getRecord()
     UnitLog log;                                        // --log's, for a single update
     int stopRequestsSeen;                               // StopRequests::count() when last read
