@@ -2,6 +2,33 @@
 
 #include "transfer/OutputConnection.h"
 
+int InterfaceBaseClass::Flush()
+{
+    return txSent;
+}
+
+void InterfaceBaseClass::selectOutput (const juce::MidiDeviceInfo& device)
+{
+    int id = 0;
+
+    if (device.identifier.isNotEmpty())
+    {
+        const auto outputs = MidiDeviceLayer::getCurrent().getOutputs();
+
+        for (int i = 0; i < outputs.size() && id == 0; ++i)
+            if (outputs.getReference (i).identifier == device.identifier)
+                id = i + 1;
+    }
+
+    setOutputDevice (id);
+}
+
+juce::String InterfaceBaseClass::getWhyNoOutputs() const
+{
+    return {};
+}
+
+
 void InterfaceBaseClass::openOutputOn (OutputConnection& output, const juce::MidiDeviceInfo& device,
                                        const std::function<void()>& whenRefused)
 {
