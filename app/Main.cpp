@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/RepeatedUpdate.h"
 #include "app/ScreenCheck.h"
 #include "app/UnattendedPolicy.h"
 #include "app/WindowlessUpdate.h"
@@ -54,8 +55,14 @@ extern "C" JUCE_MAIN_FUNCTION
         return status;
     }
 
+    // Without a window: pedal after pedal (--repeat), or one update.
+    const auto runWithoutWindow = []
+    {
+        return startOptions.repeatGiven ? RepeatedUpdate::run (startOptions) : WindowlessUpdate::run (startOptions);
+    };
+
     if (startOptions.noWindow)
-        return WindowlessUpdate::run (startOptions);
+        return runWithoutWindow();
 
     if (! ScreenCheck::canShowWindows())
     {
@@ -66,7 +73,7 @@ extern "C" JUCE_MAIN_FUNCTION
             if (ScreenCheck::namedDisplay().isNotEmpty())
                 ConsoleStreams::printError ("Veltrava: updating without a window: " + ScreenCheck::whyNoDisplay() + ".\n");
 
-            return WindowlessUpdate::run (startOptions);
+            return runWithoutWindow();
         }
 
         ConsoleStreams::printError (noDisplayText (startOptions, ScreenCheck::whyNoDisplay()));

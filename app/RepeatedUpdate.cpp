@@ -2,6 +2,7 @@
 
 #include "app/StopRequests.h"
 #include "app/UnattendedPolicy.h"
+#include "app/WindowlessRun.h"
 #include "app/WindowlessUpdate.h"
 #include "devices/MidiDeviceLayer.h"
 #include "ui/JsonLines.h"
@@ -98,7 +99,7 @@ void RepeatedUpdate::startPedal()
            + ": waiting for a MIDI output that matches \"" + options.outputText + "\" (Ctrl-C ends).\n");
 
     update = std::make_unique<WindowlessUpdate> (options, print, onTerminal, &layer);
-    update->setPedalNumber (number);
+    update->setRole (WindowlessUpdate::Role::pedalOfBench (number, options));
     update->onJsonLine = onJsonLine;
     // Told from inside the update's own end: the update is let go at the
     // next turn of the message loop, not in its own call.
@@ -109,8 +110,11 @@ void RepeatedUpdate::startPedal()
 void RepeatedUpdate::pedalEnded()
 {
     const int status = update->getExitStatus();
-    auto record = update->getRecord();
-    const auto output = record["output"];
+    const auto record = update->getRecord();
+    const auto* used = update->getOutputUsed();
+    const bool noOutput = used == nullptr;
+    const auto usedIdentifier = noOutput ? juce::String() : used->device.identifier;
+    const auto usedName = noOutput ? juce::String() : used->listedName;
     update.reset();     // its output closed
 
     // A stop ends the run, unless the pedal's update failed meanwhile:
@@ -118,7 +122,7 @@ void RepeatedUpdate::pedalEnded()
     stopped = stopRequested() && status != UnattendedPolicy::transferFailed;
 
     // A stop while waiting for the pedal ends the run: no pedal was there.
-    if (output.isVoid() && stopRequested())
+    if (noOutput && stopRequested())
     {
         endAfterPedals (true, false);   // (the update has said so)
         return;
@@ -147,14 +151,14 @@ void RepeatedUpdate::pedalEnded()
 
     // A stop, the last pedal, or a pedal that never came (its --wait ran
     // out, or the text named several outputs) ends the run.
-    if (stopRequested() || (options.repeatCount > 0 && pedalsDone >= options.repeatCount) || output.isVoid())
+    if (stopRequested() || (options.repeatCount > 0 && pedalsDone >= options.repeatCount) || noOutput)
     {
         endAfterPedals (false, false);
         return;
     }
 
-    goneIdentifier = output["identifier"].toString();
-    print ("Waiting for the pedal on \"" + output["name"].toString()
+    goneIdentifier = usedIdentifier;
+    print ("Waiting for the pedal on \"" + usedName
            + "\" to go (unplugged, or restarting) before the next one (Ctrl-C ends).\n");
     startTimer (tickMs);
 }
@@ -226,4 +230,9 @@ void RepeatedUpdate::end (int status, const juce::String& text)
 
     if (onEnded)
         onEnded();
+}
+
+int RepeatedUpdate::run (const CommandLineOptions& options)
+{
+    return WindowlessRun::toEnd<RepeatedUpdate> (options);
 }

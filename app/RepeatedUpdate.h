@@ -61,6 +61,10 @@ public:
     /** The run's last line: how many pedals, and how many of each outcome. */
     static juce::String countsLine (const std::array<int, 6>& perExitStatus);
 
+    /** The program's bench: WindowlessRun::toEnd with this run. The entry
+        point's thread. */
+    static int run (const CommandLineOptions& options);
+
 private:
     void startPedal();
     void pedalEnded();

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/RepeatedUpdate.h"
 #include "app/StopRequests.h"
+#include "app/WindowlessRun.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
@@ -78,7 +78,7 @@ void WindowlessUpdate::start()
 
     // A single update keeps its own record (one of several: the repeated
     // update keeps theirs). A log that cannot be written: nothing is sent.
-    if (options.logPath.isNotEmpty() && unitNumber == 0)
+    if (options.logPath.isNotEmpty() && role.keepsItsLog)
     {
         const auto why = log.openNamed (options.logPath);
 
@@ -111,8 +111,7 @@ void WindowlessUpdate::start()
 
     // The pedal may be plugged in after the start: its output is looked for
     // at every tick until the wait is over.
-    // One pedal of several waits for as long as it takes, unless --wait bounds it.
-    const bool waitsWithoutEnd = unitNumber > 0 && options.waitSeconds == 0;
+    const bool waitsWithoutEnd = role.waitsWithoutEnd;
     waitUntil = waitsWithoutEnd ? std::numeric_limits<double>::max()
                                 : juce::Time::getMillisecondCounterHiRes() + options.waitSeconds * 1000.0;
 
@@ -126,8 +125,8 @@ void WindowlessUpdate::start()
     if (beginWhenReady (mayWait))
         return;
 
-    // (One pedal of several: the repeated update has said what it waits for.)
-    if (unitNumber == 0)
+    // (One pedal of several: the bench has said what it waits for.)
+    if (role.saysItWaits)
         print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the "
                + (outputRequest.newDeviceOnly ? "pedal to be plugged in (only a device plugged in from now on is taken)"
                                               : "MIDI output to appear")
@@ -187,8 +186,8 @@ void WindowlessUpdate::writeJson (const juce::String& event,
 
     auto line = JsonLines::event (event, juce::Time::getCurrentTime(), properties);
 
-    if (unitNumber > 0)
-        line.getDynamicObject()->setProperty ("pedal", unitNumber);
+    if (role.pedal > 0)
+        line.getDynamicObject()->setProperty ("pedal", role.pedal);
 
     onJsonLine (JsonLines::line (line));
 }
@@ -207,12 +206,14 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     protocol->addChangeListener (this);
 
     // Which output, where it is plugged in, and, where nothing named it, why this one.
-    print ((unitNumber > 0 ? "Pedal " + juce::String (unitNumber) + ": updating" : juce::String ("Updating"))
+    print ((role.pedal > 0 ? "Pedal " + juce::String (role.pedal) + ": updating" : juce::String ("Updating"))
            + " the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\""
            + (choice.listed.usbPort.isNotEmpty() ? " (USB port " + choice.listed.usbPort + ")" : juce::String())
            + (choice.whyThisOne.isNotEmpty() ? ", " + choice.whyThisOne : juce::String()) + ".\n");
 
     chosenOutput = JsonLines::output (choice.listed, choice.number);
+    outputUsed = choice.listed;
+    outputOpened = true;
     writeJson ("start", { { "output", chosenOutput }, { "image", imageJson() } });
 
     protocol->Upload();
@@ -365,8 +366,8 @@ void WindowlessUpdate::end (int status, const juce::String& text)
                                  { "run_ms", JsonLines::milliseconds (runStartedAt > 0 ? (now - runStartedAt) / 1000.0 : 0.0) },
                                  { "message", text } });
 
-    if (unitNumber > 0)
-        record.getDynamicObject()->setProperty ("pedal", unitNumber);
+    if (role.pedal > 0)
+        record.getDynamicObject()->setProperty ("pedal", role.pedal);
 
     // A record that cannot be kept ends the run with 5, whatever the pedal
     // took: the bench cannot vouch for this pedal. The JSON line says so too.
@@ -388,42 +389,17 @@ void WindowlessUpdate::end (int status, const juce::String& text)
         onEnded();
 }
 
+WindowlessUpdate::Role WindowlessUpdate::Role::pedalOfBench (int number, const CommandLineOptions& options) noexcept
+{
+    Role r;
+    r.pedal = number;
+    r.waitsWithoutEnd = options.waitSeconds == 0;
+    r.keepsItsLog = false;
+    r.saysItWaits = false;
+    return r;
+}
+
 int WindowlessUpdate::run (const CommandLineOptions& options)
 {
-    // First, as JUCE may write to standard error as it starts (a debug build
-    // prints its version), and a closed one must not end the run.
-    StopRequests::install();
-
-    // JUCE's message manager, though no window: the engine and the device
-    // layer post their news to it.
-    const juce::ScopedJuceInitialiser_GUI initialised;
-
-    const auto toError = [] (const juce::String& text) { ConsoleStreams::printError (text); };
-
-    // Runs an update, or a bench's run, until it has ended; its exit status.
-    const auto runToEnd = [&options] (auto& job)
-    {
-        job.onEnded = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
-
-        if (options.json)
-            job.onJsonLine = [] (const juce::String& line) { ConsoleStreams::printOut (line + "\n"); };
-
-        job.start();
-
-        if (! job.hasEnded())
-            juce::MessageManager::getInstance()->runDispatchLoop();
-
-        // Stopped by a signal: said and recorded, it ends by that signal.
-        return job.wasStopped() ? StopRequests::endAsStopped (job.getExitStatus()) : job.getExitStatus();
-    };
-
-    // Pedal after pedal.
-    if (options.repeatGiven)
-    {
-        RepeatedUpdate bench (options, toError, ConsoleStreams::errorIsTerminal());
-        return runToEnd (bench);
-    }
-
-    WindowlessUpdate update (options, toError, ConsoleStreams::errorIsTerminal());
-    return runToEnd (update);
+    return WindowlessRun::toEnd<WindowlessUpdate> (options);
 }

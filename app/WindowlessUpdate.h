@@ -57,11 +57,26 @@ public:
         the transfer. When one of these fails, the update has ended already. */
     void start();
 
-    /** Makes this the update of pedal `number` (from 1) of a repeated update,
-        before start(): it waits for its output without end unless --wait
-        bounds the wait, says nothing of the wait (the repeated update does),
-        and names the pedal's number in its lines and its record. */
-    void setPedalNumber (int number) noexcept   { unitNumber = number; }
+    /** What the update is to whoever runs it: a single update, or one pedal
+        of a bench's (RepeatedUpdate), which keeps the log and says what it
+        waits for itself. */
+    struct Role
+    {
+        int pedal = 0;                  ///< the pedal's number on a bench, from 1; 0 for a single update
+        bool waitsWithoutEnd = false;   ///< waits for its output for as long as it takes
+        bool keepsItsLog = true;        ///< opens --log and appends its own record
+        bool saysItWaits = true;        ///< says that it waits for its output
+
+        /** Pedal `number` of a bench: it waits without end unless --wait bounds it. */
+        static Role pedalOfBench (int number, const CommandLineOptions& options) noexcept;
+    };
+
+    /** Before start(); a single update's unless set. */
+    void setRole (const Role& r) noexcept    { role = r; }
+
+    /** Once it has begun a transfer: the output it used, as the list showed
+        it; nullptr when none opened. */
+    const OutputChoice::Listed* getOutputUsed() const noexcept   { return outputOpened ? &outputUsed : nullptr; }
 
     bool hasEnded() const noexcept      { return ended; }
     int getExitStatus() const noexcept  { return exitStatus; }
@@ -91,8 +106,8 @@ public:
         then be cut); further ones change nothing. */
     void requestStop();
 
-    /** The program without a window: JUCE's message loop runs until the update
-        has ended; the result is its exit status. The entry point's thread. */
+    /** The program's update without a window: WindowlessRun::toEnd with a
+        single update. The entry point's thread. */
     static int run (const CommandLineOptions& options);
 
     static const char* const stoppedText;
@@ -140,11 +155,13 @@ private:
     double waitUntil = 0.0;                             // the same clock: the end of --wait
     juce::String whyNotYet;                             // while waiting: why the output did not open
     juce::var chosenOutput;                             // JsonLines::output of the output opened; void before
+    OutputChoice::Listed outputUsed;                    // getOutputUsed()'s, once outputOpened
+    bool outputOpened = false;
     juce::var record;                                   // getRecord()
     UnitLog log;                                        // --log's, for a single update
     int stopRequestsSeen;                               // StopRequests::count() when last read
     int stopsAsked = 0;                                 // requestStop calls during the transfer
-    int unitNumber = 0;                                 // setPedalNumber's; 0: a single update
+    Role role;                                          // setRole's
     bool ended = false;
     bool stopped = false;                               // wasStopped()
     int exitStatus = UnattendedPolicy::noTransfer;
