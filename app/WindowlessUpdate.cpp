@@ -10,6 +10,7 @@
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/WindowlessTransport.h"
+#include "ui/CommandLineTool.h"
 #include "ui/ConsoleStreams.h"
 #include "ui/ImageReport.h"
 #include "ui/JsonLines.h"
@@ -92,7 +93,7 @@ void WindowlessUpdate::start()
     if (options.fileNamed)
     {
         juce::String problem;
-        image = FirmwareFormFileClass::loadImageOrNothing (options.path, problem);
+        image = CommandLineTool::loadNamedImage (options, problem);
 
         if (image == nullptr)
         {

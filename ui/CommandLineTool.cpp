@@ -120,6 +120,17 @@ juce::String CommandLineTool::listOutputs (MidiDeviceLayer& layer)
     return OutputChoice::describe (OutputChoice::readOutputs (layer));
 }
 
+std::unique_ptr<FirmwareBaseClass> CommandLineTool::loadNamedImage (const CommandLineOptions& options, juce::String& problem)
+{
+    auto image = FirmwareFormFileClass::loadImageOrNothing (options.path, problem);
+
+    if (image == nullptr && options.path.contains (" --"))
+        problem << "\n--file takes the rest of the command line as its path, so it must come last: \""
+                << options.path.fromFirstOccurrenceOf (" --", true, false).trim() << "\" was read as part of the path.";
+
+    return image;
+}
+
 int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String& output, juce::String& errors)
 {
     std::unique_ptr<FirmwareBaseClass> image;
@@ -128,7 +139,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
     if (options.fileNamed)
     {
         source = options.path;
-        image = FirmwareFormFileClass::loadImageOrNothing (options.path, problem);
+        image = loadNamedImage (options, problem);
     }
     else
     {

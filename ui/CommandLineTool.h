@@ -5,8 +5,10 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 
+class FirmwareBaseClass;
 class MidiDeviceLayer;
 
 /**
@@ -55,4 +57,9 @@ public:
         read through the checks of an update; its report on output, or why it
         would not be sent on errors. */
     static int checkImage (const CommandLineOptions& options, juce::String& output, juce::String& errors);
+
+    /** The image that --file names, or nullptr and why not (the loader's
+        words). As --file takes the rest of the line for its path, a path that
+        holds what looks like further options ("fw.syx --json") is told so. */
+    static std::unique_ptr<FirmwareBaseClass> loadNamedImage (const CommandLineOptions& options, juce::String& problem);
 };

@@ -163,6 +163,9 @@ TEST (CommandLineTool, CheckReportsTheImageOrWhyItWouldNotBeSent)
         { "--check --json --file " + damaged.getFullPathName(), 3, { "{\"format\": \"veltrava-updater\", \"format_version\": 1, \"updater_version\": \"1.0\", \"valid\": false, \"image\": {\"source\": ", "\"sha256\": null, ", "}, \"message\": \"" },
           "damaged.syx" },
         { "--check --file /no/such/file.syx", 3, {}, "/no/such/file.syx not found" },
+        // --file takes the rest of the line: options after it are part of the path, and said to be.
+        { "--check --file /no/such/file.syx --json", 3, {},
+          "could not be found.\n--file takes the rest of the command line as its path, so it must come last: \"--json\" was read as part of the path." },
     };
 
     for (const auto& c : cases)
