@@ -21,11 +21,13 @@ namespace
     {
         juce::String text;
 
-        if (! options.unknownOptions.isEmpty())
-            text << "Veltrava: unknown option " << options.unknownOptions.joinIntoString (" ") << ".\n";
+        const juce::String name (CommandLineTool::programName);
 
-        return text + "Veltrava: there is no display to show the window on: " + why + ". Nothing was sent.\n"
-                      "To update without a window: Veltrava --no-window [--output TEXT | --outputid N] [--file PATH]\n"
+        if (! options.unknownOptions.isEmpty())
+            text << name << ": unknown option " << options.unknownOptions.joinIntoString (" ") << ".\n";
+
+        return text + name + ": there is no display to show the window on: " + why + ". Nothing was sent.\n"
+                      "To update without a window: " + name + " --no-window [--output TEXT | --outputid N] [--file PATH]\n"
                       "(--help tells more).\n";
     }
 }
@@ -71,7 +73,8 @@ extern "C" JUCE_MAIN_FUNCTION
             // Without DISPLAY, no window is what was asked for; a display that
             // was named and did not open is news to whoever named it.
             if (ScreenCheck::namedDisplay().isNotEmpty())
-                ConsoleStreams::printError ("Veltrava: updating without a window: " + ScreenCheck::whyNoDisplay() + ".\n");
+                ConsoleStreams::printError (juce::String (CommandLineTool::programName) + ": updating without a window: "
+                                            + ScreenCheck::whyNoDisplay() + ".\n");
 
             return runWithoutWindow();
         }

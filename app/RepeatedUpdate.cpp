@@ -5,6 +5,7 @@
 #include "app/WindowlessRun.h"
 #include "app/WindowlessUpdate.h"
 #include "devices/MidiDeviceLayer.h"
+#include "ui/CommandLineTool.h"
 #include "ui/JsonLines.h"
 
 namespace
@@ -56,23 +57,15 @@ juce::String RepeatedUpdate::countsLine (const std::array<int, 6>& perExitStatus
 
 void RepeatedUpdate::start()
 {
-    const auto refuse = [this] (const juce::String& why)
-    {
-        end (UnattendedPolicy::cannotStart,
-             juce::String (WindowlessUpdate::programName) + ": " + why + ". Nothing was sent; --help lists the options.");
-    };
-
     // The single update's own checks (unknown options, values) come first.
-    if (! options.unknownOptions.isEmpty() || options.valueProblem.isNotEmpty())
-    {
-        refuse (options.unknownOptions.isEmpty() ? options.valueProblem
-                                                 : "unknown option " + options.unknownOptions.joinIntoString (" "));
-        return;
-    }
+    auto problem = CommandLineTool::problemOf (options);
 
-    if (options.outputText.isEmpty())
+    if (problem.isEmpty() && options.outputText.isEmpty())
+        problem = "--repeat needs --output TEXT, the output that each pedal shows up as";
+
+    if (problem.isNotEmpty())
     {
-        refuse ("--repeat needs --output TEXT, the output that each pedal shows up as");
+        end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (problem, true));
         return;
     }
 
@@ -82,7 +75,7 @@ void RepeatedUpdate::start()
 
         if (why.isNotEmpty())
         {
-            end (UnattendedPolicy::cannotStart, juce::String (WindowlessUpdate::programName) + ": " + why + ". Nothing was sent.");
+            end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (why, false));
             return;
         }
     }

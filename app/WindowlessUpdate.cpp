@@ -28,8 +28,6 @@ juce::String WindowlessUpdate::stoppedCount (uint64_t sent, uint64_t total, bool
                              + "): the last message may be cut.";
 }
 
-const char* const WindowlessUpdate::programName = "Veltrava";
-
 namespace
 {
     // How often the update looks for a request to stop and redraws the time left.
@@ -67,13 +65,9 @@ bool WindowlessUpdate::stopRequested() const noexcept
 
 void WindowlessUpdate::start()
 {
-    if (! options.unknownOptions.isEmpty() || options.valueProblem.isNotEmpty())
+    if (const auto problem = CommandLineTool::problemOf (options); problem.isNotEmpty())
     {
-        end (UnattendedPolicy::cannotStart,
-             juce::String (programName) + ": "
-               + (options.unknownOptions.isEmpty() ? options.valueProblem
-                                                   : "unknown option " + options.unknownOptions.joinIntoString (" "))
-               + ". Nothing was sent; --help lists the options.");
+        end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (problem, true));
         return;
     }
 
@@ -85,7 +79,7 @@ void WindowlessUpdate::start()
 
         if (why.isNotEmpty())
         {
-            end (UnattendedPolicy::cannotStart, juce::String (programName) + ": " + why + ". Nothing was sent.");
+            end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (why, false));
             return;
         }
     }

@@ -116,7 +116,6 @@ public:
         the pedal took every one of them whole (drained) or the last may be cut. */
     static juce::String stoppedCount (uint64_t sent, uint64_t total, bool pedalTookThem);
 
-    static const char* const programName;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

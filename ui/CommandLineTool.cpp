@@ -120,6 +120,22 @@ juce::String CommandLineTool::listOutputs (MidiDeviceLayer& layer)
     return OutputChoice::describe (OutputChoice::readOutputs (layer));
 }
 
+const char* const CommandLineTool::programName = "Veltrava";
+
+juce::String CommandLineTool::problemOf (const CommandLineOptions& options)
+{
+    if (! options.unknownOptions.isEmpty())
+        return "unknown option " + options.unknownOptions.joinIntoString (" ");
+
+    return options.valueProblem;
+}
+
+juce::String CommandLineTool::refusal (const juce::String& why, bool ofTheCommandLine)
+{
+    return juce::String (programName) + ": " + why
+           + (ofTheCommandLine ? ". Nothing was sent; --help lists the options." : ". Nothing was sent.");
+}
+
 std::unique_ptr<FirmwareBaseClass> CommandLineTool::loadNamedImage (const CommandLineOptions& options, juce::String& problem)
 {
     auto image = FirmwareFormFileClass::loadImageOrNothing (options.path, problem);

@@ -58,6 +58,19 @@ public:
         would not be sent on errors. */
     static int checkImage (const CommandLineOptions& options, juce::String& output, juce::String& errors);
 
+    /** The program's name in the lines it prints ("Veltrava: ..."). */
+    static const char* const programName;
+
+    /** The first thing wrong with the command line of a run without a window:
+        an option it does not know, or an option's value missing or wrong;
+        empty when there is none. */
+    static juce::String problemOf (const CommandLineOptions& options);
+
+    /** The line that refuses a run which cannot start as asked: the program's
+        name, why, that nothing was sent and, for a fault of the command line,
+        where the options are listed. */
+    static juce::String refusal (const juce::String& why, bool ofTheCommandLine);
+
     /** The image that --file names, or nullptr and why not (the loader's
         words). As --file takes the rest of the line for its path, a path that
         holds what looks like further options ("fw.syx --json") is told so. */
