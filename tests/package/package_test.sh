@@ -62,10 +62,19 @@ cat > "$scratch/standin/veltrava-updater" <<'STANDIN'
 #!/bin/sh
 [ "$1" = --list-outputs ] || exit 5
 [ -z "${STANDIN_HANGS:-}" ] || exec sleep 60
+[ -z "${STANDIN_LIST:-}" ] || exec cat "$STANDIN_LIST"
 printf '1\tVeltrava Pedal\t24:0\thardware\n2\tMidi-Through\t14:0\tsoftware\n'
 echo "a warning on stderr" >&2
 STANDIN
 chmod +x "$scratch/standin/veltrava-updater"
+# Names as any program may give its ports: each would run a command (touch a
+# marker file) or end the quoting if it reached the command line as it is.
+port=0
+for name in 'A $(touch marker)' 'B `touch marker`' "C \"double\" 'single'" 'D !touch marker !!' \
+            'E back\slash \$(touch marker)' "F '\$(touch marker)'" 'G "$(touch marker)"'; do
+    port=$((port + 1))
+    printf '%d\t%s\t128:%d\tsoftware\n' "$port" "$name" "$port"
+done > "$scratch/hostile.list"
 touch "$scratch/files/image.syx" "$scratch/files/OLD.SYX" "$scratch/files/notes.txt"
 cat > "$scratch/completion_checks.bash" <<'CHECKS'
 failures=0
@@ -104,11 +113,43 @@ started=$SECONDS
 STANDIN_HANGS=1 check '' --output ''
 [ $((SECONDS - started)) -lt 20 ] \
     || { echo "a --list-outputs that hangs held the completion $((SECONDS - started)) s"; failures=$((failures + 1)); }
+# Each hostile name completed after no quote, an opened " and an opened ':
+# the line readline makes of the one answer (the quote closed after it) must
+# pass the shell's history expansion unchanged and give the name back as one
+# word of text when parsed, and nothing in it may run.
+runs_as_text() {
+    local name=$1 typed=$2 quote="" line expanded got
+    [[ $typed == [\'\"]* ]] && quote=${typed:0:1}
+    COMP_WORDS=(veltrava-updater --output "$typed")
+    COMP_CWORD=2
+    COMP_LINE="${COMP_WORDS[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    STANDIN_LIST=$HOSTILE _veltrava_updater veltrava-updater "$typed" --output
+    if [ ${#COMPREPLY[@]} != 1 ]; then
+        echo "completing --output $typed: ${#COMPREPLY[@]} answers"
+        failures=$((failures + 1))
+        return
+    fi
+    line="veltrava-updater --output $quote${COMPREPLY[0]}$quote"
+    expanded=$(set -o history -H; history -p "$line" 2>&1)
+    got=$(eval "set -- $line" && printf '%s' "$3")
+    if [ "$expanded" != "$line" ] || [ "$got" != "$name" ] || [ -e marker ]; then
+        echo "completing --output $typed gave [$line]: after history expansion [$expanded], as text [$got]$([ -e marker ] && echo ', and it ran a command')"
+        failures=$((failures + 1))
+        rm -f marker
+    fi
+}
+while IFS=$'\t' read -r _ name _; do
+    for quote in '' '"' "'"; do
+        runs_as_text "$name" "$quote${name:0:1}"
+    done
+done < "$HOSTILE"
 exit $((failures > 0))
 CHECKS
 # $1: the bash that runs the checks, up to sourcing the completion.
 completion_checks() {
-    PATH="$scratch/standin:$PATH" FILES="$scratch/files" COMPLETION="$completion" \
+    PATH="$scratch/standin:$PATH" FILES="$scratch/files" COMPLETION="$completion" HOSTILE="$scratch/hostile.list" \
         bash --norc --noprofile -c "$1"' || exit 1; . "$0"' "$scratch/completion_checks.bash" \
         2> "$scratch/completion.err"
     local status=$?
