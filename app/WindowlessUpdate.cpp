@@ -8,6 +8,7 @@
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
+#include "devices/VisibleText.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/WindowlessTransport.h"
 #include "ui/ConsoleStreams.h"
@@ -195,7 +196,7 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     protocol->addChangeListener (this);
 
     print ((unitNumber > 0 ? "Pedal " + juce::String (unitNumber) + ": updating" : juce::String ("Updating"))
-           + " the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\".\n");
+           + " the pedal on the MIDI output \"" + VisibleText::of (transport->getChosenOutput().name) + "\".\n");
 
     chosenOutput = JsonLines::output (choice.listed, choice.number);
     const auto facts = ImageReport::of (*image);
@@ -310,10 +311,11 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     exitStatus = status;
     stopTimer();
 
+    // The text may hold a name or a path, which a terminal must not obey.
     if (protocol != nullptr)
-        progress.finish (text);
+        progress.finish (VisibleText::ofLines (text));
     else
-        print (text + "\n");
+        print (VisibleText::ofLines (text) + "\n");
 
     // What the link was like, after the outcome, where a transfer began.
     const auto sent = protocol != nullptr ? protocol->getMessagesSent() : 0;
@@ -347,7 +349,8 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     juce::String why;
 
     if (log.isOpen() && ! log.append (JsonLines::line (record), why))
-        print ("The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".\n");
+        print ("The record of the update could not be written to the log \"" + VisibleText::of (options.logPath) + "\": "
+               + VisibleText::ofLines (why) + ".\n");
 
     if (onEnded)
         onEnded();

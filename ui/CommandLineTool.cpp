@@ -5,6 +5,7 @@
 #include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "devices/MidiDeviceLayer.h"
+#include "devices/VisibleText.h"
 #include "ui/ImageReport.h"
 #include "ui/JsonLines.h"
 #include "ui/OutputChoice.h"
@@ -142,7 +143,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
 
     if (image == nullptr)
     {
-        errors = problem + "\n";
+        errors = VisibleText::ofLines (problem) + "\n";
 
         if (options.json)
         {
@@ -167,7 +168,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
     else
     {
         output = ImageReport::describe (facts, options.fileNamed
-                                                 ? source
+                                                 ? VisibleText::of (source)
                                                  : "built-in, " + image->getProduct() + " firmware "
                                                      + FirmwareBaseClass::versionWithRevision (image->getVersion(),
                                                                                                image->getRevision()));

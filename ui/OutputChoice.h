@@ -69,12 +69,14 @@ public:
     static juce::Array<Listed> readOutputs (MidiDeviceLayer& layer);
 
     /** One line per output, "N<tab>listed name<tab>identifier<tab>hardware" (or
-        "software" in the last column), N counted as --outputid counts. */
+        "software" in the last column), N counted as --outputid counts; name
+        and identifier as a terminal may receive them (VisibleText). */
     static juce::String describe (const juce::Array<Listed>& outputs);
 
-    /** The outputs whose identifier is text, or whose listed name holds it,
-        ignoring case, as 1-based numbers. An identifier that equals text wins
-        alone; an empty text matches nothing. */
+    /** The outputs whose identifier is text, or whose listed name holds it
+        (as it is, or as describe shows it: VisibleText), ignoring case, as
+        1-based numbers. An identifier that equals text wins alone; an empty
+        text matches nothing. */
     static juce::Array<int> matching (const juce::Array<Listed>& outputs, const juce::String& text);
 
     /** The output the request names among the outputs listed now. */
