@@ -18,9 +18,10 @@
     outputs are JUCE's, whose sends report nothing, and no change is reported.
 
     openPlatformOutput, isPlatformHardwareOutput, whyPlatformHasNoMidi,
-    quietenPlatformLibrary and MidiDeviceWatcher::make are defined in the
-    platform's file (devices/linux, devices/windows or devices/generic,
-    JuceMidiDeviceLayer_<platform>.cpp), which the build chooses.
+    platformName, quietenPlatformLibrary and MidiDeviceWatcher::make are
+    defined in the platform's file (devices/linux, devices/windows or
+    devices/generic, JuceMidiDeviceLayer_<platform>.cpp), which the build
+    chooses.
 
     Where the system offers no MIDI (on Linux: no ALSA sequencer), the lists are
     empty and every open gives nullptr. The watcher's thread runs only while a
@@ -41,6 +42,12 @@ public:
     void addListener (Listener* listener) override;
     void removeListener (Listener* listener) override;
 
+    /** A device's name as the lists give it, from the name JUCE read: on Linux
+        JUCE reads an ALSA name's bytes one a character, which are decoded here
+        as UTF-8 with each stretch that is not replaced (Utf8Text); elsewhere
+        JUCE's name as it is. */
+    static juce::String platformName (const juce::String& juceName);
+
 private:
     class JuceInput;
 
@@ -56,6 +63,9 @@ private:
     /** Why the platform's MIDI cannot be reached; empty where it can, or where
         the platform cannot tell (Linux tells of the ALSA sequencer). */
     static juce::String whyPlatformHasNoMidi();
+
+    /** The devices with their names as platformName gives them. */
+    static juce::Array<juce::MidiDeviceInfo> withPlatformNames (juce::Array<juce::MidiDeviceInfo> devices);
 
     /** Keeps the system's MIDI library from writing its own error lines to
         standard error (alsa-lib's); the layer says what matters. Called once,

@@ -7,6 +7,7 @@
 #include "devices/JuceMidiOutput.h"
 
 #if JUCE_LINUX
+ #include "devices/Utf8Text.h"
  #include "devices/linux/AlsaDiagnostics.h"
 #endif
 
@@ -33,6 +34,15 @@ juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()
     return AlsaDiagnostics::whySequencerUnavailable();
    #else
     return {};
+   #endif
+}
+
+juce::String JuceMidiDeviceLayer::platformName (const juce::String& juceName)
+{
+   #if JUCE_LINUX
+    return Utf8Text::fromByteCharacters (juceName);
+   #else
+    return juceName;
    #endif
 }
 

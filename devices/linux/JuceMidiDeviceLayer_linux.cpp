@@ -4,6 +4,7 @@
 #include "devices/JuceMidiDeviceLayer.h"
 
 #include "devices/RawMidiOutput.h"
+#include "devices/Utf8Text.h"
 #include "devices/linux/AlsaAnnounceWatcher.h"
 #include "devices/linux/AlsaDiagnostics.h"
 #include "devices/linux/AlsaRawMidiPort.h"
@@ -52,6 +53,11 @@ bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String& identifi
 juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()
 {
     return AlsaDiagnostics::whySequencerUnavailable();
+}
+
+juce::String JuceMidiDeviceLayer::platformName (const juce::String& juceName)
+{
+    return Utf8Text::fromByteCharacters (juceName);
 }
 
 void JuceMidiDeviceLayer::quietenPlatformLibrary()

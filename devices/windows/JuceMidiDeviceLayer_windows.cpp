@@ -25,6 +25,12 @@ juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()
 
 void JuceMidiDeviceLayer::quietenPlatformLibrary() {}
 
+// WinMM gives names as UTF-16, which JUCE keeps.
+juce::String JuceMidiDeviceLayer::platformName (const juce::String& juceName)
+{
+    return juceName;
+}
+
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()> onDevicesChanged)
 {
     return std::make_unique<WinMmDeviceWatcher> (std::move (onDevicesChanged));
