@@ -113,6 +113,10 @@ void RepeatedUpdate::pedalEnded()
     const auto output = record["output"];
     update.reset();     // its output closed
 
+    // A stop ends the run, unless the pedal's update failed meanwhile:
+    // that failure is what the run reports.
+    stopped = stopRequested() && status != UnattendedPolicy::transferFailed;
+
     // A stop while waiting for the pedal ends the run: no pedal was there.
     if (output.isVoid() && stopRequested())
     {
@@ -130,11 +134,13 @@ void RepeatedUpdate::pedalEnded()
     {
         juce::String why;
 
+        // A bench that cannot keep its records stops before the next pedal,
+        // and says so with its status.
         if (! log.append (JsonLines::line (record), why))
         {
-            print ("The record of pedal " + juce::String (pedalsDone) + " could not be written to the log \""
-                   + options.logPath + "\": " + why + ".\n");
-            endAfterPedals (false, false);
+            end (UnattendedPolicy::cannotStart,
+                 "The record of pedal " + juce::String (pedalsDone) + " could not be written to the log \""
+                   + options.logPath + "\": " + why + ". " + countsLine (outcomes));
             return;
         }
     }
@@ -165,6 +171,7 @@ void RepeatedUpdate::timerCallback()
 
     if (stopRequested())
     {
+        stopped = true;
         endAfterPedals (true, true);
         return;
     }

@@ -117,12 +117,22 @@ void WindowlessUpdate::start()
     waitUntil = waitsWithoutEnd ? std::numeric_limits<double>::max()
                                 : juce::Time::getMillisecondCounterHiRes() + options.waitSeconds * 1000.0;
 
-    if (beginWhenReady (waitsWithoutEnd || options.waitSeconds > 0))
+    const bool mayWait = waitsWithoutEnd || options.waitSeconds > 0;
+
+    // Nothing named: what is plugged in already (a keyboard, an audio
+    // interface) is not the pedal that the wait is for.
+    if (mayWait && outputRequest.namesNothing())
+        outputRequest.notePresent (OutputChoice::readOutputs (layer));
+
+    if (beginWhenReady (mayWait))
         return;
 
     // (One pedal of several: the repeated update has said what it waits for.)
     if (unitNumber == 0)
-        print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the MIDI output to appear.\n");
+        print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the "
+               + (outputRequest.newDeviceOnly ? "pedal to be plugged in (only a device plugged in from now on is taken)"
+                                              : "MIDI output to appear")
+               + ".\n");
 
     writeJson ("waiting_for_output", { { "seconds", options.waitSeconds } });
     startTimer (tickMs);
@@ -133,11 +143,13 @@ bool WindowlessUpdate::beginWhenReady (bool mayWait)
     // A stop during the start (the file read, the output opened): nothing is sent.
     if (stopRequested())
     {
-        end (UnattendedPolicy::noTransfer, stoppedBeforeText);
+        endStopped (stoppedBeforeText);
         return true;
     }
 
-    const auto choice = OutputChoice::choose (outputRequest, layer);
+    const auto outputs = OutputChoice::readOutputs (layer);
+    outputRequest.forgetGone (outputs);
+    const auto choice = OutputChoice::choose (outputRequest, outputs, outputs.isEmpty() ? layer.whyNoMidi() : juce::String());
 
     if (choice.found == OutputChoice::Found::one)
     {
@@ -188,21 +200,21 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     if (stopRequested())
     {
         transport->selectOutput ({});
-        end (UnattendedPolicy::noTransfer, stoppedBeforeText);
+        endStopped (stoppedBeforeText);
         return;
     }
 
     protocol = std::make_unique<BasicSysexProtocolClass> (transport.get(), image.get());
     protocol->addChangeListener (this);
 
+    // Which output, where it is plugged in, and, where nothing named it, why this one.
     print ((unitNumber > 0 ? "Pedal " + juce::String (unitNumber) + ": updating" : juce::String ("Updating"))
-           + " the pedal on the MIDI output \"" + VisibleText::of (transport->getChosenOutput().name) + "\".\n");
+           + " the pedal on the MIDI output \"" + VisibleText::of (transport->getChosenOutput().name) + "\""
+           + (choice.listed.usbPort.isNotEmpty() ? " (USB port " + choice.listed.usbPort + ")" : juce::String())
+           + (choice.whyThisOne.isNotEmpty() ? ", " + choice.whyThisOne : juce::String()) + ".\n");
 
     chosenOutput = JsonLines::output (choice.listed, choice.number);
-    const auto facts = ImageReport::of (*image);
-    imageSha256 = facts.sha256;
-    writeJson ("start", { { "output", chosenOutput },
-                          { "image", JsonLines::image (facts, options.fileNamed ? options.path : juce::String ("built-in")) } });
+    writeJson ("start", { { "output", chosenOutput }, { "image", imageJson() } });
 
     protocol->Upload();
 
@@ -214,6 +226,12 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     }
 
     startTimer (tickMs);
+}
+
+juce::var WindowlessUpdate::imageJson() const
+{
+    const auto source = JsonLines::imageSource (options);
+    return image != nullptr ? JsonLines::image (ImageReport::of (*image), source) : JsonLines::unreadImage (source);
 }
 
 void WindowlessUpdate::requestStop()
@@ -272,8 +290,11 @@ void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
     // After a stop, how much of the image the pedal took, which a log's
     // progress lines (one at every 10 %) do not say.
     if (outcome == ProtocolBaseClass::Outcome::stopped)
-        text = juce::String (stoppedText) + "\n"
-               + stoppedCount (protocol->getMessagesSent(), totalMessages, ! protocol->endedWithMessagesPending());
+    {
+        endStopped (juce::String (stoppedText) + "\n"
+                    + stoppedCount (protocol->getMessagesSent(), totalMessages, ! protocol->endedWithMessagesPending()));
+        return;
+    }
 
     end (policy.exitStatusAfter (outcome), text);
 }
@@ -285,7 +306,7 @@ void WindowlessUpdate::timerCallback()
         // Waiting for the output: a stop request ends the wait, with nothing
         // sent; at its end the output gets a last look.
         if (stopRequested())
-            end (UnattendedPolicy::noTransfer, "Stopped while waiting for the MIDI output. Nothing was sent.");
+            endStopped ("Stopped while waiting for the MIDI output. Nothing was sent.");
         else if (beginWhenReady (juce::Time::getMillisecondCounterHiRes() < waitUntil))
             stopTimer();
 
@@ -300,6 +321,12 @@ void WindowlessUpdate::timerCallback()
 
     if (protocol != nullptr && protocol->isTransferRunning())
         showProgress();
+}
+
+void WindowlessUpdate::endStopped (const juce::String& text)
+{
+    stopped = true;
+    end (UnattendedPolicy::transferInterrupted, text);
 }
 
 void WindowlessUpdate::end (int status, const juce::String& text)
@@ -329,7 +356,7 @@ void WindowlessUpdate::end (int status, const juce::String& text)
                                { { "outcome", UnattendedPolicy::outcomeName (status) },
                                  { "exit_status", status },
                                  { "output", chosenOutput },
-                                 { "image_sha256", imageSha256.isNotEmpty() ? juce::var (imageSha256) : juce::var() },
+                                 { "image", imageJson() },
                                  { "sent", (juce::int64) sent },
                                  { "total", (juce::int64) totalMessages },
                                  { "elapsed_ms", JsonLines::milliseconds (link.elapsedSeconds) },
@@ -343,14 +370,21 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     if (unitNumber > 0)
         record.getDynamicObject()->setProperty ("pedal", unitNumber);
 
-    if (onJsonLine)
-        onJsonLine (JsonLines::line (record));
-
+    // A record that cannot be kept ends the run with 5, whatever the pedal
+    // took: the bench cannot vouch for this pedal. The JSON line says so too.
     juce::String why;
 
     if (log.isOpen() && ! log.append (JsonLines::line (record), why))
-        print ("The record of the update could not be written to the log \"" + VisibleText::of (options.logPath) + "\": "
-               + VisibleText::ofLines (why) + ".\n");
+    {
+        const auto notKept = "The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".";
+        print (VisibleText::ofLines (notKept) + "\n");
+        exitStatus = UnattendedPolicy::cannotStart;
+        record.getDynamicObject()->setProperty ("exit_status", exitStatus);
+        record.getDynamicObject()->setProperty ("message", text + "\n" + notKept);
+    }
+
+    if (onJsonLine)
+        onJsonLine (JsonLines::line (record));
 
     if (onEnded)
         onEnded();
@@ -381,7 +415,8 @@ int WindowlessUpdate::run (const CommandLineOptions& options)
         if (! job.hasEnded())
             juce::MessageManager::getInstance()->runDispatchLoop();
 
-        return job.getExitStatus();
+        // Stopped by a signal: said and recorded, it ends by that signal.
+        return job.wasStopped() ? StopRequests::endAsStopped (job.getExitStatus()) : job.getExitStatus();
     };
 
     // Pedal after pedal.

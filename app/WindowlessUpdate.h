@@ -30,11 +30,13 @@ class WindowlessTransport;
     an output another program holds (3). It never guesses an output. With
     --wait it first waits that long for the output to appear and to open (a
     pedal plugged in after the start, whose device may refuse this user for a
-    moment); a stop request ends the wait (3), as one during the start does.
-    Then the transfer ends completed (0), failed (1) or stopped by a request
-    from the terminal (2): the message being written still goes whole, and
-    every message sent reaches the device before the run ends; a second
-    request ends that wait at once.
+    moment); with nothing named, only a device's own port that appears after
+    the start is taken. Then the transfer ends completed (0), failed (1) or
+    stopped by a request from the terminal (2): the message being written
+    still goes whole, and every message sent reaches the device before the
+    run ends; a second request ends that wait at once. A request during the
+    wait or the start stops the run too (2), with nothing sent. A device that
+    goes, or refuses data, during a stop fails the transfer (1).
 
     Message thread. It owns the transport, the image and the engine, and
     deletes the engine first.
@@ -64,12 +66,18 @@ public:
     bool hasEnded() const noexcept      { return ended; }
     int getExitStatus() const noexcept  { return exitStatus; }
 
+    /** Once ended: whether a request to stop ended it (the transfer stopped,
+        or the wait or the start before it), rather than its own end or a
+        failure; such a run ends with transferInterrupted. */
+    bool wasStopped() const noexcept    { return stopped; }
+
     /** Called on the message thread once the update has ended (from start()
         when it could not begin). */
     std::function<void()> onEnded;
 
     /** Once ended: the outcome as the JSON lines' "end" tells it (JsonLines),
-        which is also the record a bench's log keeps of the update. */
+        which is also the record a bench's log keeps of the update. A record
+        that --log cannot append makes the exit status 5. */
     const juce::var& getRecord() const noexcept     { return record; }
 
     /** With --json: takes each JSON line (JsonLines' "waiting_for_output",
@@ -105,14 +113,18 @@ private:
     bool beginWhenReady (bool mayWait);
     void beginTransfer (const OutputChoice::Result& choice);
     void writeJson (const juce::String& event, std::initializer_list<std::pair<const char*, juce::var>> properties);
+    /** JsonLines::image of the image loaded, or its source alone before then. */
+    juce::var imageJson() const;
     bool stopRequested() const noexcept;
     /** The progress line; withStatus adds the engine's status text when it
         says more than that the update runs. */
     void showProgress (bool withStatus = true);
     void end (int status, const juce::String& text);
+    /** end() for a run that a request to stop ended. */
+    void endStopped (const juce::String& text);
 
     const CommandLineOptions options;
-    const OutputChoice::Request outputRequest;
+    OutputChoice::Request outputRequest;                // with --wait and nothing named: what was there before
     const UnattendedPolicy policy;
     const std::function<void (const juce::String&)> print;
     MidiDeviceLayer& layer;                             // not owned
@@ -128,13 +140,13 @@ private:
     double waitUntil = 0.0;                             // the same clock: the end of --wait
     juce::String whyNotYet;                             // while waiting: why the output did not open
     juce::var chosenOutput;                             // JsonLines::output of the output opened; void before
-    juce::String imageSha256;                           // of the image sent; empty before a transfer
     juce::var record;                                   // getRecord()
     UnitLog log;                                        // --log's, for a single update
     int stopRequestsSeen;                               // StopRequests::count() when last read
     int stopsAsked = 0;                                 // requestStop calls during the transfer
     int unitNumber = 0;                                 // setPedalNumber's; 0: a single update
     bool ended = false;
+    bool stopped = false;                               // wasStopped()
     int exitStatus = UnattendedPolicy::noTransfer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowlessUpdate)

@@ -31,7 +31,7 @@ packages=(
 if $tests; then
     packages+=(
         libgtest-dev googletest
-        xdotool imagemagick x11-apps
+        xdotool imagemagick x11-apps python3
         dpkg-dev file lintian desktop-file-utils bash-completion tmux
         qemu-system-x86 debootstrap busybox-static cpio tesseract-ocr
         clang libclang-rt-14-dev

@@ -9,6 +9,7 @@
 #include "ui/ImageReport.h"
 #include "ui/JsonLines.h"
 #include "ui/OutputChoice.h"
+#include "ui/Utf8Text.h"
 
 juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
 {
@@ -16,7 +17,9 @@ juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
 
     for (int i = 1; i < argc; ++i)
     {
-        const auto arg = juce::String (juce::CharPointer_UTF8 (argv[i]));
+        // Read strictly: bytes that are not UTF-8 become U+FFFD here, before
+        // any of JUCE's String calls sees them (see Utf8Text).
+        const auto arg = Utf8Text::fromBytes (argv[i]);
 
         // An empty argument (a shell variable that is empty, say) stays on the
         // line as "", so that an option whose value it is can tell.
@@ -90,8 +93,8 @@ juce::String CommandLineTool::usage (const juce::String& programName)
            "                     \"software\" for any other; 1 when the system's MIDI\n"
            "                     cannot be reached\n"
            "  --json             with --list-outputs, --check or --no-window: also write\n"
-           "                     JSON on standard output, one object a line (the list: one\n"
-           "                     array); the manual page lists the fields\n"
+           "                     JSON on standard output, one object a line; the manual\n"
+           "                     page describes the format\n"
            "  -V, --version      print the version\n"
            "  -h, --help         print this help\n"
            "\n"
@@ -146,13 +149,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
         errors = VisibleText::ofLines (problem) + "\n";
 
         if (options.json)
-        {
-            auto* o = new juce::DynamicObject();
-            o->setProperty ("valid", false);
-            o->setProperty ("source", options.fileNamed ? source : juce::String ("built-in"));
-            o->setProperty ("problem", problem);
-            output = JsonLines::line (juce::var (o)) + "\n";
-        }
+            output = JsonLines::line (JsonLines::invalidImage (JsonLines::imageSource (options), problem)) + "\n";
 
         return 3;
     }
@@ -161,9 +158,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
 
     if (options.json)
     {
-        auto report = JsonLines::image (facts, options.fileNamed ? source : juce::String ("built-in"));
-        report.getDynamicObject()->setProperty ("valid", true);
-        output = JsonLines::line (report) + "\n";
+        output = JsonLines::line (JsonLines::validImage (facts, JsonLines::imageSource (options))) + "\n";
     }
     else
     {

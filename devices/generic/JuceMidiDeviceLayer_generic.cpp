@@ -26,6 +26,12 @@ bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String&)
     return false;
 }
 
+// Nor of where a device is plugged in.
+juce::String JuceMidiDeviceLayer::platformUsbPortOf (const juce::String&)
+{
+    return {};
+}
+
 // JUCE says nothing of why it lists no device; on Linux (this layer alone, the
 // build that stands for macOS) JUCE's outputs are ALSA's, which can tell.
 juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()

@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/CommandLineTool.h"
+#include "ui/JsonLines.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
         { "-V",                                "Veltrava firmware updater 1.0;" },
         { "-v",                                nullptr },
         { "-H",                                nullptr },
-        { "--list-outputs --json",             "[{\"number\": 1, \"name\": \"Midi Through Port-0\", \"identifier\": \"out-1\", "
+        { "--list-outputs --json",             "{\"format\": \"veltrava-updater\", \"format_version\": 1, \"updater_version\": \"1.0\", \"outputs\": [{\"number\": 1, \"name\": \"Midi Through Port-0\", \"identifier\": \"out-1\", "
                                                "\"hardware\": false}, {\"number\": 2, \"name\": \"Pedal MIDI 1\"" },
         { "--version",                         "Veltrava firmware updater 1.0; built-in firmware 1.0.01 - R473\n" },
         { "--list-outputs",                    outputs },
@@ -85,6 +86,15 @@ TEST (CommandLineTool, JoinsArgumentsAsJuceDoes)
     // An empty argument (a shell variable that is empty) stays visible.
     const char* empty[] = { "prog", "--no-window", "--output", "" };
     EXPECT_EQ (CommandLineTool::joinArguments (4, empty), "--no-window --output \"\"");
+
+    // Bytes that are not UTF-8 are U+FFFD from the start: JUCE's String calls
+    // would write past their buffers on them.
+    const char* bytes[] = { "prog", "--check", "--json", "--file", "/tmp/\x80\a" "abcdefghijklmnopqrstuvwxyz\xe9.syx" };
+    const auto options = CommandLineOptions::parse (CommandLineTool::joinArguments (5, bytes));
+    EXPECT_EQ (options.path, juce::String (juce::CharPointer_UTF8 ("/tmp/\xef\xbf\xbd\a" "abcdefghijklmnopqrstuvwxyz\xef\xbf\xbd.syx")));
+    juce::String output, errors;
+    EXPECT_EQ (CommandLineTool::run (options, output, errors), 3);
+    EXPECT_TRUE (output.contains ("\"source\": \"/tmp/\\ufffd\\u0007abcdefghijklmnopqrstuvwxyz\\ufffd.syx\"")) << output;
 }
 
 TEST (CommandLineOptions, QuitOnFailureOnlyInTheUnattendedMode)
@@ -101,11 +111,12 @@ TEST (CommandLineTool, AnEmptyListSaysSoAndWhyOnStandardError)
 {
     struct Case { const char* commandLine; const char* whyNoMidi; const char* output; const char* errors; int status; };
 
+    const auto* emptyList = "{\"format\": \"veltrava-updater\", \"format_version\": 1, \"updater_version\": \"1.0\", \"outputs\": []}\n";
     const Case cases[] = {
         { "--list-outputs",        "",              "",     "There is no MIDI output.\n", 0 },
-        { "--list-outputs --json", "",              "[]\n", "There is no MIDI output.\n", 0 },
+        { "--list-outputs --json", "",              emptyList, "There is no MIDI output.\n", 0 },
         { "--list-outputs",        "it is missing", "",     "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
-        { "--list-outputs --json", "it is missing", "[]\n", "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
+        { "--list-outputs --json", "it is missing", emptyList, "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
     };
 
     for (const auto& c : cases)
@@ -145,10 +156,12 @@ TEST (CommandLineTool, CheckReportsTheImageOrWhyItWouldNotBeSent)
             "Time at the normal pace: 0:01 ", "Time at the fast pace: 0:01 ", "Pace of an update without a window: normal\n" },
           {} },
         { "--check --json --file " + good.getFullPathName(), 0,
-          { "{\"source\": " + juce::JSON::toString (juce::var (good.getFullPathName())) + ", \"messages\": 3, \"bytes\": 333, \"largest_message\": 300, ",
-            "\"normal_pace_ms\": 141, \"fast_pace_ms\": 45, \"pace\": \"normal\", \"valid\": true}\n" }, {} },
+          { "{\"format\": \"veltrava-updater\", \"format_version\": 1, \"updater_version\": \"1.0\", \"valid\": true, \"image\": {\"source\": " + JsonLines::line (good.getFullPathName())
+              + ", \"messages\": 3, \"bytes\": 333, \"largest_message\": 300, ",
+            "\"normal_pace_ms\": 141, \"fast_pace_ms\": 45, \"pace\": \"normal\"}}\n" }, {} },
         { "--check --file " + damaged.getFullPathName(), 3, {}, "damaged.syx" },
-        { "--check --json --file " + damaged.getFullPathName(), 3, { "{\"valid\": false, " }, "damaged.syx" },
+        { "--check --json --file " + damaged.getFullPathName(), 3, { "{\"format\": \"veltrava-updater\", \"format_version\": 1, \"updater_version\": \"1.0\", \"valid\": false, \"image\": {\"source\": ", "\"sha256\": null, ", "}, \"message\": \"" },
+          "damaged.syx" },
         { "--check --file /no/such/file.syx", 3, {}, "/no/such/file.syx not found" },
     };
 

@@ -312,14 +312,18 @@ TEST_F (UploadEngine, ExitRequestDuringAPauseLetsThePauseRunOut)
 
 // A stop lets the message being written go whole, then flushes the transport
 // so that what went reaches the device before the transfer ends as stopped;
-// an exit request, or a flush that fails, leaves messages that the device may
-// not have taken, and says so.
+// an exit request, or a flush that stalls, leaves messages that the device may
+// not have taken, and says so. A device that goes, or drops what it took,
+// during the stop fails the transfer: the stop hides no failure.
 TEST_F (UploadEngine, AStopFlushesWhatWentBeforeItEnds)
 {
-    const struct { const char* name; bool exitRequest; int flushResult; int flushes; bool pending; } cases[] = {
-        { "stop",                       false, txSent,    1, false },
-        { "stop, the device stalls",    false, txStalled, 1, true },
-        { "exit request",               true,  txSent,    0, true },
+    using Outcome = ProtocolBaseClass::Outcome;
+    const struct { const char* name; bool exitRequest; int flushResult; int flushes; bool pending; Outcome outcome; } cases[] = {
+        { "stop",                       false, txSent,    1, false, Outcome::stopped },
+        { "stop, the device stalls",    false, txStalled, 1, true,  Outcome::stopped },
+        { "stop, the device goes",      false, txGone,    1, false, Outcome::failed },
+        { "stop, the device drops",     false, txLost,    1, false, Outcome::failed },
+        { "exit request",               true,  txSent,    0, true,  Outcome::stopped },
     };
 
     for (auto& c : cases)
@@ -337,7 +341,7 @@ TEST_F (UploadEngine, AStopFlushesWhatWentBeforeItEnds)
             protocol->stopAfterMessage();
 
         ASSERT_TRUE (runToEnd());
-        EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::stopped);
+        EXPECT_EQ (protocol->getOutcome(), c.outcome);
         EXPECT_LT (transport.getCount(), 4u);
         EXPECT_EQ (transport.getFlushCount(), c.flushes);
 

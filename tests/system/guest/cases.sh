@@ -1238,11 +1238,12 @@ wait_bg() {
 # escapes and script's own opening and closing lines gone.
 terminal_lines() { tr '\r' '\n' < "$1" | sed 's/\x1b\[K//g' | grep -v -e '^$' -e '^Script started on ' -e '^Script done on '; }
 
-# stop_run LABEL SIGNAL: the built-in image to a pedal that stops reading for
-# 2 s after message 30 (the mark before the run is its first), on a terminal;
-# the signal once the pedal has stopped.
+# stop_run LABEL SIGNAL [TIMES]: the built-in image to a pedal that stops
+# reading for 2 s after message 30 (the mark before the run is its first), on
+# a terminal; the signal once the pedal has stopped, TIMES times (1 unless
+# given) 0.2 s apart, as a closed terminal window sends SIGHUP twice.
 stop_run() {
-    local label="$1" signal="$2" t0 landed signalled resumed
+    local label="$1" signal="$2" times="${3:-1}" t0 landed signalled resumed
     pedal_start "$label" --stop-after 31 --stop-ms 2000
     pedal_mark 01
     t0=$(now_cs)
@@ -1251,6 +1252,11 @@ stop_run() {
     wait_until 60 pedal_said 'stopped reading' || fail "$label: the pedal did not stop reading within 60 s"
     kill "-$signal" "$(cat "/tmp/rec/$label.program")"
     read -r signalled _ < /proc/uptime
+    while [ "$times" -gt 1 ]; do
+        sleep 0.2
+        kill "-$signal" "$(cat "/tmp/rec/$label.program")" 2>/dev/null
+        times=$((times - 1))
+    done
     wait_bg "$label" 60
     fact "${label}_run_cs" $(( $(now_cs) - t0 ))
     # Whether the signal came before the pedal read again, on the pedal's
@@ -1387,4 +1393,167 @@ case_pedal_bench() {
     wait_bg benchstop 30
     fact benchstop_end_cs $(( $(now_cs) - t0 ))
     fact benchstop_last_line "$(tail -n 1 /tmp/rec/benchstop.err)"
+}
+
+
+#------------------------------------------------------------------------------
+# The pedal among other USB MIDI devices, as a production line's bench meets
+# it. The other device is the kernel's MIDI gadget ("Bench Unit", on the
+# second USB controller), which takes whatever comes; the pedal is on the
+# first.
+#   none    the other device plugged in before a --no-window --wait 5 run that
+#           names no output: never taken: nothing sent, 3, and the words name
+#           it as there before the start
+#   other   the same with --wait 60, the pedal plugged in after the start: the
+#           pedal gets every message whole, the other device nothing, 0
+#   list    --list-outputs, text and JSON: each device's USB port
+#   socket  a bench (--repeat 1) that names the pedal's socket (--output
+#           usb:PORT), both plugged in: the pedal updated, the other device
+#           nothing, 0; then the other device's socket: it gets the image,
+#           the pedal nothing
+# listed_usb TEXT: the USB port that --list-outputs gives the output whose
+# listed name holds TEXT.
+listed_usb() { /mnt/in/Veltrava --list-outputs 2>/dev/null | awk -F'\t' -v t="$1" 'index($2, t) && $5 ~ /^usb:/ { print substr($5, 5); exit }'; }
+case_pedal_sockets() {
+    local pedal_usb other_usb
+    modprobe dummy_hcd num=2 || fail "modprobe dummy_hcd num=2"
+    bench_start
+    pedal_setup
+    record_outputs
+    bench_mark 01
+    run_bg none "${no_display[@]}" --no-window --wait 5 > /tmp/rec/none.out 2> /tmp/rec/none.err < /dev/null
+    wait_bg none 60
+    fact none_said "$(paste -sd '|' /tmp/rec/none.err)"
+
+    run_bg other "${no_display[@]}" --no-window --wait 60 > /tmp/rec/other.out 2> /tmp/rec/other.err < /dev/null
+    wait_until 30 grep -q '^Waiting up to' /tmp/rec/other.err || fail "other: the program did not say that it waits"
+    pedal_start other
+    wait_bg other 120
+    fact other_first_line "$(head -n 1 /tmp/rec/other.err)"
+    fact other_said "$(paste -sd '|' /tmp/rec/other.err | sed 's/|[^|]*messages [^|]*left[^|]*//g')"
+    fact other_last_line "$(outcome_line /tmp/rec/other.err)"
+    pedal_mark 03
+    bench_mark 02
+
+    /mnt/in/Veltrava --list-outputs > /tmp/rec/list.txt 2>&1
+    sed 's/^/FACT list /' /tmp/rec/list.txt
+    fact list_json "$(/mnt/in/Veltrava --list-outputs --json 2>/dev/null)"
+    pedal_usb=$(listed_usb Pedal)
+    other_usb=$(listed_usb 'Bench Unit')
+    fact pedal_usb "$pedal_usb"
+    fact other_usb "$other_usb"
+    [ -n "$pedal_usb" ] && [ -n "$other_usb" ] || fail "list: no USB port for the pedal ('$pedal_usb') or the other device ('$other_usb')"
+
+    run_bg socket "${no_display[@]}" --no-window --repeat 1 --output "usb:$pedal_usb" > /tmp/rec/socket.out 2> /tmp/rec/socket.err < /dev/null
+    wait_bg socket 120
+    fact socket_first_line "$(head -n 2 /tmp/rec/socket.err | tail -n 1)"
+    fact socket_last_line "$(tail -n 1 /tmp/rec/socket.err)"
+    pedal_mark 04
+    bench_mark 03
+    run_bg socket2 "${no_display[@]}" --no-window --repeat 1 --output "usb:$other_usb" > /tmp/rec/socket2.out 2> /tmp/rec/socket2.err < /dev/null
+    wait_bg socket2 120
+    fact socket2_first_line "$(head -n 2 /tmp/rec/socket2.err | tail -n 1)"
+    fact socket2_last_line "$(tail -n 1 /tmp/rec/socket2.err)"
+    pedal_mark 05
+    bench_mark 04
+    pedal_stop
+}
+
+#------------------------------------------------------------------------------
+# Stops as a shell sees them, and a bench's log on /dev/null:
+#   hup2    SIGHUP twice, 0.2 s apart (a closed terminal window: the shell's
+#           and the kernel's), while the pedal has stopped reading: one stop,
+#           never the second request that cuts: what was counted as sent
+#           arrives whole, the count said is the pedal's, and the run ends by
+#           SIGHUP (129)
+#   loop    a shell loop of two updates in a terminal (tmux), Ctrl-C during
+#           the first: the updater ends by SIGINT, and so the loop ends; the
+#           second update never starts
+#   devnull --repeat 2 --log /dev/null, two pedals one after the other: both
+#           updated, 0
+loop_logged() { grep -q "$1" /tmp/rec/loop.log 2>/dev/null; }
+loop_pane_dead() { [ "$(tmux display-message -p -t loop '#{pane_dead}' 2>/dev/null)" = 1 ]; }
+bench_said_in() { grep -q -- "$2" "/tmp/rec/$1.err"; }
+bench_said_in_times() { [ "$(grep -c -- "$2" "/tmp/rec/$1.err")" -ge "$3" ]; }
+case_pedal_stops() {
+    local before
+    pedal_setup
+    mkdir -p /dev/pts
+    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    stop_run hup2 HUP 2
+    pedal_stop
+
+    pedal_start loop
+    pedal_mark 01
+    before=$(pedal_messages)
+    cat > /tmp/rec/loop.sh <<'LOOP'
+for run in 1 2; do
+    echo "run $run started" >> /tmp/rec/loop.log
+    env -u DISPLAY /mnt/in/Veltrava --no-window --output pedal 2> "/tmp/rec/loop-$run.err"
+    echo "run $run ended with $?" >> /tmp/rec/loop.log
+done
+echo "loop ended" >> /tmp/rec/loop.log
+LOOP
+    rm -f /tmp/rec/loop.log
+    tmux start-server \; set-option -g remain-on-exit on \; \
+        new-session -d -s loop -x 100 -y 12 "exec bash /tmp/rec/loop.sh" || fail "tmux did not start"
+    wait_until 60 pedal_has_messages $((before + 50)) || fail "loop: 50 messages did not arrive within 60 s"
+    tmux send-keys -t loop C-c
+    wait_until 60 loop_pane_dead || fail "loop: the shell did not end within 60 s of Ctrl-C"
+    fact loop_log "$(paste -sd '|' /tmp/rec/loop.log)"
+    fact loop_last_line "$(outcome_line /tmp/rec/loop-1.err)"
+    tmux kill-server
+    pedal_mark 02
+    pedal_stop
+
+    run_bg devnull "${no_display[@]}" --no-window --repeat 2 --output pedal --log /dev/null \
+        > /tmp/rec/devnull.out 2> /tmp/rec/devnull.err < /dev/null
+    wait_until 30 bench_said_in devnull 'Pedal 1 of 2: waiting' || fail "devnull: the run did not say that it waits for pedal 1"
+    pedal_start devnull1
+    wait_until 120 bench_said_in devnull 'to go (unplugged' || fail "devnull: pedal 1's update did not end within 120 s"
+    pedal_stop
+    wait_until 30 bench_said_in devnull 'Pedal 2 of 2: waiting' || fail "devnull: the run did not wait for pedal 2"
+    pedal_start devnull2
+    wait_bg devnull 120
+    pedal_stop
+    grep -v '/[0-9]* messages' /tmp/rec/devnull.err | sed 's/^/FACT devnull_said /'
+}
+
+#------------------------------------------------------------------------------
+# The bench's soak, run by hand (tests/system/soak-bench.sh), not by ctest: one
+# --repeat 0 --log run over many pedal sessions, each drawn at random: a
+# normal pedal, one that stops reading for 0.5-5 s at a random message, or
+# one unplugged at a random message. The sessions' count is in
+# /mnt/in/soak-sessions (100 when missing), the random seed in soak-seed.
+soak_said_times() { [ "$(grep -c -- "$1" /tmp/rec/soak.err)" -ge "$2" ]; }
+case_pedal_soak() {
+    local sessions=100 seed=$$ i kind at ms ended=0
+    [ -f /mnt/in/soak-sessions ] && sessions=$(cat /mnt/in/soak-sessions)
+    [ -f /mnt/in/soak-seed ] && seed=$(cat /mnt/in/soak-seed)
+    RANDOM=$seed
+    fact soak_seed "$seed"
+    fact soak_sessions "$sessions"
+    pedal_setup
+    rm -f /tmp/rec/soak.jsonl
+    run_bg soak "${no_display[@]}" --no-window --repeat 0 --output pedal --log /tmp/rec/soak.jsonl \
+        > /tmp/rec/soak.out 2> /tmp/rec/soak.err < /dev/null
+    for i in $(seq 1 "$sessions"); do
+        wait_until 60 grep -q "^Pedal $i: waiting" /tmp/rec/soak.err || fail "soak: the run did not wait for pedal $i"
+        at=$(( RANDOM % 495 + 1 ))
+        case $(( RANDOM % 3 )) in
+            0) kind=normal; pedal_plug "soak$i" ;;
+            1) kind=pause; ms=$(( 500 + RANDOM % 4501 )); pedal_plug "soak$i" --stop-after "$at" --stop-ms "$ms"; kind="pause $ms ms after $at" ;;
+            2) kind="unplug after $at"; pedal_plug "soak$i" --unplug-after "$at" ;;
+        esac
+        fact soak_session "$i $kind"
+        # Its update ends (the record is written before the line that waits
+        # for the pedal to go, or for the next).
+        wait_until 180 soak_said_times 'messages in [0-9.]* s' "$i" || fail "soak: pedal $i's update did not end within 180 s"
+        pedal_stop > /dev/null
+    done
+    wait_until 60 grep -q "^Pedal $((sessions + 1)): waiting" /tmp/rec/soak.err || fail "soak: the run did not wait for the next pedal"
+    kill -INT "$(cat /tmp/rec/soak.pid)"
+    wait_bg soak 60
+    fact soak_records "$(wc -l < /tmp/rec/soak.jsonl)"
+    fact soak_last_line "$(tail -n 1 /tmp/rec/soak.err)"
 }
