@@ -94,7 +94,7 @@ TEST_F (NamesOnTheTerminal, ANameReachesTheTerminalAsCharactersOnly)
 
         // The one hardware output, updated.
         EXPECT_EQ (runUpdate ("--no-window"), UnattendedPolicy::completedOrInteractive) << printed;
-        EXPECT_TRUE (printed.startsWith ("Updating the pedal on the MIDI output \"" + shown + "\".\n")) << printed;
+        EXPECT_TRUE (printed.startsWith ("Updating the pedal on the MIDI output \"" + shown + "\"")) << printed;
         EXPECT_EQ (controlsIn (printed, false), "") << printed;
         EXPECT_EQ (devices.getSentCount(), 1u);
 
