@@ -15,7 +15,7 @@ namespace
         juce::StringArray names;
 
         for (const auto n : numbers)
-            names.add ("\"" + outputs[n - 1].listedName + "\"");
+            names.add ("\"" + VisibleText::of (outputs[n - 1].listedName) + "\"");
 
         if (names.size() < 2)
             return names.joinIntoString ("");
