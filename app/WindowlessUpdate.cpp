@@ -8,6 +8,7 @@
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
+#include "devices/VisibleText.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/WindowlessTransport.h"
 #include "ui/CommandLineTool.h"
@@ -202,7 +203,7 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
 
     // Which output, where it is plugged in, and, where nothing named it, why this one.
     print ((role.pedal > 0 ? "Pedal " + juce::String (role.pedal) + ": updating" : juce::String ("Updating"))
-           + " the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\""
+           + " the pedal on the MIDI output \"" + VisibleText::of (transport->getChosenOutput().name) + "\""
            + (choice.listed.usbPort.isNotEmpty() ? " (USB port " + choice.listed.usbPort + ")" : juce::String())
            + (choice.whyThisOne.isNotEmpty() ? ", " + choice.whyThisOne : juce::String()) + ".\n");
 
@@ -333,10 +334,11 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     exitStatus = status;
     stopTimer();
 
+    // The text may hold a name or a path, which a terminal must not obey.
     if (protocol != nullptr)
-        progress.finish (text);
+        progress.finish (VisibleText::ofLines (text));
     else
-        print (text + "\n");
+        print (VisibleText::ofLines (text) + "\n");
 
     // What the link was like, after the outcome, where a transfer began.
     const auto sent = protocol != nullptr ? protocol->getMessagesSent() : 0;
@@ -371,7 +373,7 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     if (log.isOpen() && ! log.append (JsonLines::line (record), why))
     {
         const auto notKept = "The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".";
-        print (notKept + "\n");
+        print (VisibleText::ofLines (notKept) + "\n");
         exitStatus = UnattendedPolicy::cannotStart;
         record.getDynamicObject()->setProperty ("exit_status", exitStatus);
         record.getDynamicObject()->setProperty ("message", text + "\n" + notKept);

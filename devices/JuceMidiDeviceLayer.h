@@ -17,10 +17,11 @@
     second. Elsewhere (and in the build that asks for JUCE's layer alone)
     outputs are JUCE's, whose sends report nothing, and no change is reported.
 
-    openPlatformOutput, isPlatformHardwareOutput, platformUsbPortOf, whyPlatformHasNoMidi,
-    quietenPlatformLibrary and MidiDeviceWatcher::make are defined in the
-    platform's file (devices/linux, devices/windows or devices/generic,
-    JuceMidiDeviceLayer_<platform>.cpp), which the build chooses.
+    openPlatformOutput, isPlatformHardwareOutput, platformUsbPortOf,
+    whyPlatformHasNoMidi, quietenPlatformLibrary and
+    MidiDeviceWatcher::make are defined in the platform's file (devices/linux,
+    devices/windows or devices/generic, JuceMidiDeviceLayer_<platform>.cpp),
+    which the build chooses.
 
     Where the system offers no MIDI (on Linux: no ALSA sequencer), the lists are
     empty and every open gives nullptr. The watcher's thread runs only while a
@@ -62,6 +63,9 @@ private:
     /** Why the platform's MIDI cannot be reached; empty where it can, or where
         the platform cannot tell (Linux tells of the ALSA sequencer). */
     static juce::String whyPlatformHasNoMidi();
+
+    /** The devices with their names as the system gives them (MidiSystemNames). */
+    static juce::Array<juce::MidiDeviceInfo> withPlatformNames (juce::Array<juce::MidiDeviceInfo> devices);
 
     /** Keeps the system's MIDI library from writing its own error lines to
         standard error (alsa-lib's); the layer says what matters. Called once,

@@ -1,5 +1,6 @@
 #include "transfer/InterfaceBaseClass.h"
 
+#include "devices/VisibleText.h"
 #include "transfer/OutputConnection.h"
 
 int InterfaceBaseClass::Flush()
@@ -63,7 +64,7 @@ juce::String InterfaceBaseClass::refusalTitle (Refusal why)
 
 juce::String InterfaceBaseClass::refusalText (Refusal why, const juce::String& outputName)
 {
-    const auto output = "The MIDI output \"" + outputName + "\"";
+    const auto output = "The MIDI output \"" + VisibleText::of (outputName) + "\"";
 
     switch (why)
     {

@@ -5,10 +5,11 @@
 #include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "devices/MidiDeviceLayer.h"
+#include "devices/VisibleText.h"
 #include "ui/ImageReport.h"
 #include "ui/JsonLines.h"
 #include "ui/OutputChoice.h"
-#include "ui/Utf8Text.h"
+#include "devices/Utf8Text.h"
 
 juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
 {
@@ -172,7 +173,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
 
     if (image == nullptr)
     {
-        errors = problem + "\n";
+        errors = VisibleText::ofLines (problem) + "\n";
 
         if (options.json)
             output = JsonLines::line (JsonLines::invalidImage (JsonLines::imageSource (options), problem)) + "\n";
@@ -189,7 +190,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
     else
     {
         output = ImageReport::describe (facts, options.fileNamed
-                                                 ? source
+                                                 ? VisibleText::of (source)
                                                  : "built-in, " + image->getProduct() + " firmware "
                                                      + FirmwareBaseClass::versionWithRevision (image->getVersion(),
                                                                                                image->getRevision()));

@@ -3,6 +3,7 @@
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/TamselDelayFirmwareClass.h"
+#include "devices/VisibleText.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/MidiInterfaceClass.h"
 #include "ui/CommandLineOptions.h"
@@ -151,7 +152,7 @@ bool ContentComp::loadFileOrNothing (const juce::String& path)
 
     if (image == nullptr)
     {
-        ConsoleStreams::printError (problem + "\nNothing was sent.\n");
+        ConsoleStreams::printError (VisibleText::ofLines (problem) + "\nNothing was sent.\n");
         return false;
     }
 

@@ -1,6 +1,6 @@
 #include "ui/JsonLines.h"
 
-#include "ui/Utf8Text.h"
+#include "devices/Utf8Text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "ui/OutputChoice.h"
 
 #include "devices/MidiDeviceLayer.h"
+#include "devices/VisibleText.h"
 #include "transfer/MidiDeviceList.h"
 #include "ui/CommandLineOptions.h"
 
@@ -14,7 +15,7 @@ namespace
         juce::StringArray names;
 
         for (const auto n : numbers)
-            names.add ("\"" + outputs[n - 1].listedName + "\"");
+            names.add ("\"" + VisibleText::of (outputs[n - 1].listedName) + "\"");
 
         if (names.size() < 2)
             return names.joinIntoString ("");
@@ -95,7 +96,7 @@ juce::String OutputChoice::describe (const juce::Array<Listed>& outputs)
     for (int i = 0; i < outputs.size(); ++i)
     {
         const auto& o = outputs.getReference (i);
-        text << (i + 1) << '\t' << o.listedName << '\t' << o.device.identifier << '\t'
+        text << (i + 1) << '\t' << VisibleText::of (o.listedName) << '\t' << VisibleText::of (o.device.identifier) << '\t'
              << (o.hardware ? "hardware" : "software");
 
         if (o.usbPort.isNotEmpty())
@@ -131,7 +132,8 @@ juce::Array<int> OutputChoice::matching (const juce::Array<Listed>& outputs, con
             return { i + 1 };
 
     for (int i = 0; i < outputs.size(); ++i)
-        if (outputs.getReference (i).listedName.containsIgnoreCase (text))
+        if (outputs.getReference (i).listedName.containsIgnoreCase (text)
+              || VisibleText::of (outputs.getReference (i).listedName).containsIgnoreCase (text))
             numbers.add (i + 1);
 
     return numbers;
@@ -169,7 +171,7 @@ OutputChoice::Result OutputChoice::choose (const Request& request, const juce::A
 
         return notFound (matches.isEmpty() ? Found::none : Found::several,
                          juce::String (matches.isEmpty() ? "No MIDI output matches \"" : "More than one MIDI output matches \"")
-                           + request.text + "\".");
+                           + VisibleText::of (request.text) + "\".");
     }
 
     if (request.numberGiven || ! request.hardwareWhenUnnamed)

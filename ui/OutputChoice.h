@@ -90,14 +90,15 @@ public:
 
     /** One line per output, "N<tab>listed name<tab>identifier<tab>hardware" (or
         "software"), then "<tab>usb:PORT" where the USB port is known, N
-        counted as --outputid counts. */
+        counted as --outputid counts; name and identifier as a terminal may
+        receive them (VisibleText). */
     static juce::String describe (const juce::Array<Listed>& outputs);
 
-    /** The outputs whose identifier is text, or whose listed name holds it,
-        ignoring case, as 1-based numbers. An identifier that equals text wins
-        alone; an empty text matches nothing. "usb:PORT" matches the outputs
-        of the device plugged into that USB port (Listed::usbPort), and no
-        name. */
+    /** The outputs whose identifier is text, or whose listed name holds it
+        (as it is, or as describe shows it: VisibleText), ignoring case, as
+        1-based numbers. An identifier that equals text wins alone; an empty
+        text matches nothing. "usb:PORT" matches the outputs of the device
+        plugged into that USB port (Listed::usbPort), and no name. */
     static juce::Array<int> matching (const juce::Array<Listed>& outputs, const juce::String& text);
 
     /** The output the request names among the outputs listed now. */

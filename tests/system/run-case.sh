@@ -547,6 +547,15 @@ check_pedal_busy() {
     exit_status_is program 3
 }
 
+check_pedal_names() {
+    check_recording "names(no window)" amidi "$out/pedal-names.log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    echo "port made (aconnect -o, cat -v): $(fact names_port)"
+    echo "list (cat -v): $(fact names_list)"
+    echo "screen (cat -v): $(fact names_screen)"
+    echo "terminal's title after: $(fact names_title)"
+    [ "$(fact names_list_status)" = 0 ] || fail "--list-outputs ended with '$(fact names_list_status)', not 0"
+}
+
 out="$work/out"
 : > "$work/results.txt"
 case "$case_name" in
@@ -681,6 +690,7 @@ case "$case_name" in
             pedal-replug) check_pedal_replug ;;
             pedal-busy) check_pedal_busy ;;
             pedal-nowindow) check_pedal_nowindow ;;
+            pedal-names) check_pedal_names ;;
             pedal-pair) check_pedal_pair ;;
             pedal-user) check_pedal_user ;;
             pedal-bench) check_pedal_bench ;;

@@ -1,5 +1,5 @@
 #include "ui/JsonLines.h"
-#include "ui/Utf8Text.h"
+#include "devices/Utf8Text.h"
 
 #include <gtest/gtest.h>
 

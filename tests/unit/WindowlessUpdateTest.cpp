@@ -8,7 +8,7 @@
 #include "app/StopRequests.h"
 
 #include "ui/JsonLines.h"
-#include "ui/Utf8Text.h"
+#include "devices/Utf8Text.h"
 
 #include <gtest/gtest.h>
 

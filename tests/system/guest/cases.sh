@@ -1042,6 +1042,76 @@ case_pedal_nowindow() {
 }
 
 
+# A port that any program may make, whose name holds what a terminal would
+# obey (clear the screen and go home, set the title, return to the line's
+# start, conceal what follows) and a byte that is not UTF-8. Made with perl on
+# the sequencer's device (the VM has no compiler): the client's number, then
+# SNDRV_SEQ_IOCTL_CREATE_PORT with a struct snd_seq_port_info (168 bytes) of a
+# port that can be written and subscribed to, MIDI generic and an
+# application's. The port lives while the process does; run it in the
+# background, where it takes the place of its subshell.
+names_port_name=$'Synth\e[2J\e[H\e]2;owned\a\rGone\xff\e[8m'
+names_port_shown=$'Synth\\x1b[2J\\x1b[H\\x1b]2;owned\\x07\\x0dGone\xef\xbf\xbd\\x1b[8m'
+names_port() {
+    PORT_NAME="$names_port_name" exec perl -e '
+        $| = 1;
+        open (my $seq, "+<", "/dev/snd/seq") or die "open /dev/snd/seq: $!\n";
+        my $id = pack ("i", 0);
+        ioctl ($seq, 0x80045301, $id) or die "SNDRV_SEQ_IOCTL_CLIENT_ID: $!\n";
+        my $info = pack ("C C a64 x2 I I i i i i i Q I C x59", unpack ("i", $id), 0, $ENV{PORT_NAME},
+                         0x42, 0x100002, 16, 0, 0, 0, 0, 0, 0, 0);
+        ioctl ($seq, 0xc0a85320, $info) or die "SNDRV_SEQ_IOCTL_CREATE_PORT: $!\n";
+        print "ready\n";
+        sleep;'
+}
+names_port_ready() { grep -q '^ready$' /tmp/rec/names-port.out; }
+case_pedal_names() {
+    local port_pid list_lines title
+    pedal_setup
+    pedal_start names
+    names_port > /tmp/rec/names-port.out 2>&1 &
+    port_pid=$!
+    wait_until 20 names_port_ready || fail "the port was not made: $(cat /tmp/rec/names-port.out)"
+    fact names_port "$(list_outputs | grep -a Synth | cat -v)"
+    # The list as the program writes it: the name's characters, its bad byte
+    # replaced, and no control byte but the tabs between the columns.
+    env -u DISPLAY /mnt/in/Veltrava --list-outputs > /tmp/rec/names-list.txt 2> /tmp/rec/names-list.err
+    fact names_list_status $?
+    fact names_list "$(cat -v /tmp/rec/names-list.txt | paste -sd '|')"
+    grep -qF -- "$names_port_shown" /tmp/rec/names-list.txt || check_failed "the list does not show the name's characters"
+    tr -d '\t\n' < /tmp/rec/names-list.txt | LC_ALL=C grep -q '[[:cntrl:]]' && check_failed "a control byte is in the list"
+    list_lines=$(wc -l < /tmp/rec/names-list.txt)
+    pedal_mark 01
+    # The list and an update of the pedal in a real terminal.
+    mkdir -p /dev/pts
+    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    tmux new-session -d -s nowindow -x 200 -y 40 \
+        "env -u DISPLAY /mnt/in/Veltrava --list-outputs; echo \"LIST \$?\"; env -u DISPLAY /mnt/in/Veltrava --no-window --output pedal; echo \"EXIT \$?\"; sleep 600" \
+        || fail "tmux did not start"
+    wait_until 120 tmux_shows '^EXIT ' || fail "tmux: the update did not end within 120 s"
+    tmux capture-pane -p -t nowindow > /tmp/rec/names-screen.txt
+    title=$(tmux display-message -p -t nowindow '#{pane_title}')
+    fact names_title "$title"
+    tmux kill-server
+    pedal_mark 02
+    kill "$port_pid"
+    fact names_screen "$(grep -v '^$' /tmp/rec/names-screen.txt | cat -v | paste -sd '|')"
+    # Nothing on the screen moved: the list from its first line as written
+    # (its tabs as the terminal sets them: the replacement character, one
+    # column of three bytes, as one byte), then the update's lines.
+    head -n "$list_lines" /tmp/rec/names-screen.txt | LC_ALL=C sed 's/\xef\xbf\xbd/?/g; s/ *$//' > /tmp/rec/names-screen-list.txt
+    LC_ALL=C sed 's/\xef\xbf\xbd/?/g' /tmp/rec/names-list.txt | expand | sed 's/ *$//' | cmp -s - /tmp/rec/names-screen-list.txt \
+        || check_failed "the screen's first lines are not the list"
+    sed -n "$((list_lines + 1))p" /tmp/rec/names-screen.txt | grep -q '^LIST 0$' || check_failed "the list's status is not the line after it"
+    sed -n "$((list_lines + 2))p" /tmp/rec/names-screen.txt | grep -q '^Updating the pedal on the MIDI output "Pedal' \
+        || check_failed "the update's first line does not follow"
+    grep -q '^Update completed$' /tmp/rec/names-screen.txt || check_failed "the screen does not say that the update completed"
+    grep -q '^EXIT 0$' /tmp/rec/names-screen.txt || check_failed "the update's status is not 0"
+    [ "$title" != owned ] || check_failed "the name set the terminal's title"
+    pedal_stop
+}
+
+
 # Two pedals on one computer, each updated by its own copy without a window at
 # the same time: the emulated pedal (gadgetfs) and a second one, the kernel's
 # MIDI gadget (bench_start), each named by its own --output text.

@@ -1,4 +1,4 @@
-#include "ui/Utf8Text.h"
+#include "devices/Utf8Text.h"
 
 #include <cstring>
 
@@ -56,4 +56,21 @@ juce::String Utf8Text::fromBytes (const char* bytes, size_t size)
 juce::String Utf8Text::fromBytes (const char* nulTerminated)
 {
     return nulTerminated != nullptr ? fromBytes (nulTerminated, std::strlen (nulTerminated)) : juce::String();
+}
+
+juce::String Utf8Text::fromByteCharacters (const juce::String& text)
+{
+    std::string bytes;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c > 0xff)
+            return text;
+
+        bytes.push_back ((char) (unsigned char) c);
+    }
+
+    return fromBytes (bytes.data(), bytes.size());
 }
