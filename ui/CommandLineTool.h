@@ -45,6 +45,11 @@ public:
     static juce::String joinArguments (int argc, const char* const* argv);
     static juce::String joinArguments();
 
+    /** --help's text: the ways to run programName, what the program is for, the
+        options that CommandLineOptions::options() shows, each with its help,
+        and the exit statuses; every line within 79 columns (for a programName
+        of up to 16 characters, as installed), so that an 80-column terminal
+        wraps none. */
     static juce::String usage (const juce::String& programName);
     static juce::String versionText();
 

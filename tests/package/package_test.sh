@@ -4,8 +4,8 @@
 # desktop entry, its icons, its documentation, its bash completion (which
 # completes the options, the outputs and the files, in bash alone and, where
 # bash-completion is installed, under it); lintian finds no error; apt could
-# install it here; and the unpacked program starts and shows its window (under
-# the display ctest runs under).
+# install it here; and the unpacked program prints its help within 80 columns,
+# starts and shows its window (under the display ctest runs under).
 #
 #   package_test.sh BUILD_DIR
 #
@@ -40,6 +40,13 @@ for f in usr/bin/veltrava-updater \
     [ -s "$root/$f" ] || fail "the package lacks $f"
 done
 [ -x "$root/usr/bin/veltrava-updater" ] || fail "the program is not executable"
+
+# --help as installed: the installed name in its usage, and every line within
+# an 80-column terminal.
+help=$("$root/usr/bin/veltrava-updater" --help) || fail "--help ended with $?"
+grep -q '^Usage: veltrava-updater \[--autoupdate' <<< "$help" || fail "--help printed: $help"
+wide=$(awk 'length > 79' <<< "$help")
+[ -z "$wide" ] || fail "--help printed lines wider than an 80-column terminal takes: $wide"
 
 for size in 128 512; do
     geometry=$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/veltrava-updater.png")

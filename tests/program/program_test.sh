@@ -215,7 +215,10 @@ case "$case_name" in
                 esac
                 [ $status = "$expected" ] || fail "$what ended with status $status, not $expected; standard error: $err"
                 case $option in
-                    --help|-h) grep -q '^Usage: .*--autoupdate' <<< "$out" || fail "$what printed: $out" ;;
+                    --help|-h)
+                        grep -q "^Usage: $(basename "$bin") \\[--autoupdate" <<< "$out" || fail "$what printed: $out"
+                        wide=$(awk 'length > 79' <<< "$out")
+                        [ -z "$wide" ] || fail "$what printed lines wider than an 80-column terminal takes: $wide" ;;
                     --version|-V) grep -q '^Veltrava firmware updater [0-9]' <<< "$out" || fail "$what printed: $out" ;;
                     --check)
                         grep -qx 'Messages: 495' <<< "$out" && grep -qx 'SHA-256: [0-9a-f]\{64\}' <<< "$out" \

@@ -64,17 +64,80 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
         EXPECT_TRUE (errors.isEmpty()) << errors;
     }
 
-    // Every option the program takes is in the help.
     juce::String help, none;
     CommandLineTool::run (CommandLineOptions::parse ("--help"), help, none, &devices);
 
-    for (auto* option : { "--autoupdate", "--outputid N", "--quit-on-failure", "--file PATH", "--list-outputs",
-                          "--version", "--help", "-V", "-h", "--check", "--json", "--no-window", "--wait SECONDS",
-                          "--output TEXT", "--repeat N", "--log PATH" })
-        EXPECT_TRUE (help.contains (option)) << option;
-
     for (auto* status : { "0 an update completed", "1 the update failed", "3 no update ran", "4 another copy" })
         EXPECT_TRUE (help.replace ("\n", " ").contains (status)) << status;
+}
+
+// The help's list is the table's: each option it shows, with its value's word,
+// at the start of a line, and no option in the help (the ways to run it and
+// the prose included) that the table does not show.
+TEST (CommandLineTool, HelpListsTheOptionsOfTheTable)
+{
+    const auto help = CommandLineTool::usage ("veltrava-updater");
+    const auto lines = juce::StringArray::fromLines (help);
+    juce::StringArray shown;
+
+    for (const auto& option : CommandLineOptions::options())
+    {
+        SCOPED_TRACE (option.name);
+        const auto label = (option.shortName != nullptr ? juce::String (option.shortName) + ", " : juce::String())
+                           + option.name + (option.valueName != nullptr ? juce::String (" ") + option.valueName : "");
+        bool listed = false;
+
+        for (const auto& line : lines)
+            listed = listed || line.startsWith ("  " + label + "  ");
+
+        EXPECT_EQ (listed, option.help != nullptr) << help;
+
+        if (option.help != nullptr)
+        {
+            shown.add (option.name);
+
+            if (option.shortName != nullptr)
+                shown.add (option.shortName);
+        }
+    }
+
+    for (const auto& word : juce::StringArray::fromTokens (help, " \n[]|(),;:.'\"", {}))
+    {
+        const auto looksLikeOption = word.startsWithChar ('-') && word.length() > 1
+                                     && juce::CharacterFunctions::isLetter (word[word[1] == '-' ? 2 : 1]);
+
+        EXPECT_TRUE (! looksLikeOption || shown.contains (word)) << word;
+    }
+}
+
+// Every line of the help fits an 80-column terminal, as the program is
+// installed (and as it is built), its option texts wrapped at spaces only.
+TEST (CommandLineTool, HelpFitsEightyColumns)
+{
+    for (auto* program : { "veltrava-updater", "Veltrava.exe", "Veltrava" })
+    {
+        SCOPED_TRACE (program);
+        const auto help = CommandLineTool::usage (program);
+
+        EXPECT_TRUE (help.startsWith (juce::String ("Usage: ") + program + " [--autoupdate")) << help;
+        EXPECT_TRUE (help.endsWith (".\n"));
+
+        for (const auto& line : juce::StringArray::fromLines (help))
+        {
+            EXPECT_LT (line.length(), 80) << line;
+            EXPECT_FALSE (line.endsWithChar (' ')) << line;
+        }
+    }
+
+    // Each option's text, read back across its lines, is the table's whole.
+    const auto help = CommandLineTool::usage ("veltrava-updater");
+    auto joined = help.replace ("\n", " ");
+
+    while (joined.contains ("  "))
+        joined = joined.replace ("  ", " ");
+
+    for (const auto& option : CommandLineOptions::options())
+        EXPECT_TRUE (option.help == nullptr || joined.contains (option.help)) << option.name;
 }
 
 TEST (CommandLineTool, JoinsArgumentsAsJuceDoes)
