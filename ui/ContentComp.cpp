@@ -52,9 +52,9 @@ ContentComp::ContentComp (MainWindow* window, const CommandLineOptions& options)
         refusedOutputName = name;
     };
 
-    // Marked for the faster pace once the command line is read, as the
-    // unattended mode asks.
-    firmware = TamselDelayFirmwareClass::forUpdate (false);
+    // At the faster pace in the unattended mode, as an update without a
+    // window takes it; a file's image replacing it below keeps its own pace.
+    firmware = TamselDelayFirmwareClass::forUpdate (options.autoupdate);
 
     protocol = std::make_unique<BasicSysexProtocolClass> (interface.get(), firmware.get());
 
@@ -129,11 +129,6 @@ void ContentComp::applyCommandLine (const CommandLineOptions& options)
     unattendedOutput = OutputChoice::Request::from (options, false);
     // No person to answer a box: the panel shows none about the output.
     showsOutputBoxes = ! options.quitOnFailure;
-
-    // The built-in image is the one in use here; a file image replacing it
-    // below does not inherit the mark.
-    if (autoupdate)
-        firmware->setFullSpeed (1);
 
     if (! options.fileNamed)
         return;
