@@ -159,7 +159,7 @@ bool WindowlessUpdate::beginWhenReady (bool mayWait)
 
         // Refused: on a desktop a device just plugged in refuses its user for
         // a moment, until its nodes are given to the user; a wait looks again.
-        whyNotYet = InterfaceBaseClass::refusalText (transport->getLastRefusal(), choice.output.name)
+        whyNotYet = InterfaceBaseClass::refusalText (transport->getLastRefusal(), choice.output.name, true)
                     + "\nNothing was sent.";
     }
     else

@@ -25,8 +25,11 @@ public:
         none,           ///< it opened
         unavailable,    ///< no such device, or the system would not open it
         inUse,          ///< another program holds the device: nothing can be sent to it now
-        noRawDevice     ///< a device's own port whose raw MIDI device cannot be found or
+        noRawDevice,    ///< a device's own port whose raw MIDI device cannot be found or
                         ///< opened: only that device delivers every message whole (Linux)
+        noPermission    ///< the system does not let this user open the device (on Linux its
+                        ///< raw MIDI device's node: a desktop gives a new device to its user
+                        ///< a moment after the device appears)
     };
 
     /** An open output; deleting it closes the device. */

@@ -38,6 +38,7 @@ void InterfaceBaseClass::openOutputOn (OutputConnection& output, const juce::Mid
     lastRefusal = output.isOpen()                                    ? Refusal::none
                 : failure == MidiDeviceLayer::OpenFailure::inUse       ? Refusal::inUse
                 : failure == MidiDeviceLayer::OpenFailure::noRawDevice ? Refusal::noRawDevice
+                : failure == MidiDeviceLayer::OpenFailure::noPermission ? Refusal::noPermission
                                                                        : Refusal::none;
 
     if (lastRefusal == Refusal::none)
@@ -56,27 +57,37 @@ juce::String InterfaceBaseClass::refusalTitle (Refusal why)
     {
         case Refusal::inUse:        return "MIDI output in use";
         case Refusal::noRawDevice:  return "MIDI output cannot be written";
+        case Refusal::noPermission: return "MIDI output not allowed";
         case Refusal::none:         break;
     }
 
     return {};
 }
 
-juce::String InterfaceBaseClass::refusalText (Refusal why, const juce::String& outputName)
+juce::String InterfaceBaseClass::refusalText (Refusal why, const juce::String& outputName, bool onTerminal)
 {
     const auto output = "The MIDI output \"" + VisibleText::of (outputName) + "\"";
+    const juce::String again (onTerminal ? "run the update again" : "select the output again");
 
     switch (why)
     {
         case Refusal::inUse:
             return output + " is in use by another program, so nothing can be sent to it.\n\n"
-                   "Close the other program (or its connection to this output), then select the output again.";
+                   "Close the other program (or its connection to this output), then " + again + ".";
 
         case Refusal::noRawDevice:
             return output + " is a device's own port, but its raw MIDI device could not be found or opened, "
                    "so nothing is sent to it: the other way to the device, through the ALSA sequencer, can cut "
                    "or drop messages while it reports them sent.\n\n"
-                   "Unplug the device and plug it in again, then select the output again.";
+                   "Unplug the device and plug it in again, then " + again + ".";
+
+        case Refusal::noPermission:
+            return output + " is a device's own port that this user may not open (permission denied), "
+                   "so nothing is sent to it.\n\n"
+                   "A desktop gives a device to its user a moment after it is plugged in: wait a moment, then "
+                   + again + (onTerminal ? " (--wait SECONDS tries again by itself)" : "")
+                   + ". Where it stays so, the user needs the device's group (usually \"audio\": "
+                     "sudo usermod -aG audio $USER, then log in again).";
 
         case Refusal::none:
             break;

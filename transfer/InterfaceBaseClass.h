@@ -89,15 +89,17 @@ public:
     {
         none,           ///< it opened, or it failed for no reason worth a box
         inUse,          ///< another program holds the device
-        noRawDevice     ///< a device's own port whose raw MIDI device cannot be
+        noRawDevice,    ///< a device's own port whose raw MIDI device cannot be
                         ///< found or opened (Linux): no other way delivers whole
+        noPermission    ///< the system does not let this user open the device
     };
 
-    /** The words for a refusal, the same in a window's message box and on a
-        terminal: a box's title (empty for none), and the text that names the
-        output and says what to do. */
+    /** The words for a refusal in a window's message box, or on a terminal: a
+        box's title (empty for none), and the text that names the output and
+        says what to do there (in a window: select the output again; on a
+        terminal: run the update again). */
     static juce::String refusalTitle (Refusal why);
-    static juce::String refusalText (Refusal why, const juce::String& outputName);
+    static juce::String refusalText (Refusal why, const juce::String& outputName, bool onTerminal = false);
 
     /** Why the last try to open an output was refused. Message thread. */
     Refusal getLastRefusal() const noexcept             { return lastRefusal; }

@@ -209,8 +209,9 @@ std::unique_ptr<AlsaRawMidiPort> AlsaRawMidiPort::open (const juce::String& rawD
 
     if (opened < 0 || handle == nullptr)
     {
-        setFailure (opened == -EBUSY ? MidiDeviceLayer::OpenFailure::inUse
-                                     : MidiDeviceLayer::OpenFailure::unavailable);
+        setFailure (opened == -EBUSY                              ? MidiDeviceLayer::OpenFailure::inUse
+                    : opened == -EACCES || opened == -EPERM     ? MidiDeviceLayer::OpenFailure::noPermission
+                                                                : MidiDeviceLayer::OpenFailure::unavailable);
         return nullptr;
     }
 

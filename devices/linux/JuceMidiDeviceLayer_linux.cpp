@@ -27,7 +27,7 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput
                 return std::make_unique<RawMidiOutput> (std::move (port),
                                                         std::chrono::milliseconds (txStallLimitMs));
 
-            if (whyNot != nullptr && *whyNot != OpenFailure::inUse)
+            if (whyNot != nullptr && *whyNot != OpenFailure::inUse && *whyNot != OpenFailure::noPermission)
                 *whyNot = OpenFailure::noRawDevice;
 
             return nullptr;

@@ -601,3 +601,36 @@ TEST_F (WindowlessUpdateTest, NamesAndPathsWithAnyBytesMakeJsonLinesAndRecords)
     EXPECT_EQ (juce::JSON::parse (records[0])["outcome"].toString(), "completed");
     EXPECT_EQ (juce::JSON::parse (records[1])["outcome"].toString(), "not_sent");
 }
+
+// On a terminal a refusal says what to do there, never the window's "select
+// the output again"; a device refused for permission says so and what the
+// user can do, never to unplug it.
+TEST_F (WindowlessUpdateTest, ARefusalSaysWhatToDoOnATerminal)
+{
+    using Failure = MidiDeviceLayer::OpenFailure;
+    const struct { Failure failure; const char* says; } rows[] = {
+        { Failure::inUse,        "is in use by another program, so nothing can be sent to it." },
+        { Failure::noRawDevice,  "Unplug the device and plug it in again, then run the update again." },
+        { Failure::noPermission, "that this user may not open (permission denied)" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.says);
+        printed.clear();
+        devices.setOutputOpenFailure ("Pedal B", row.failure);
+        auto update = makeUpdate ("--no-window --output \"pedal b\"");
+        update->start();
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+        EXPECT_TRUE (printed.contains (row.says)) << printed;
+        EXPECT_FALSE (printed.contains ("select the output")) << printed;
+
+        if (row.failure == Failure::noPermission)
+        {
+            EXPECT_FALSE (printed.containsIgnoreCase ("unplug")) << printed;
+            EXPECT_TRUE (printed.contains ("--wait SECONDS tries again by itself")) << printed;
+        }
+    }
+}
