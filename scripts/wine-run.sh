@@ -30,7 +30,7 @@ make_prefix() {
         fi
         echo "wine-run.sh: making the Wine prefix failed (attempt $attempt)" >&2
         /usr/bin/wineserver -k 2>/dev/null || true
-        timeout 60 /usr/bin/wineserver -w 2>/dev/null || true
+        timeout --foreground 60 /usr/bin/wineserver -w 2>/dev/null || true
         find "$WINEPREFIX" -mindepth 1 -delete
     done
     return 1

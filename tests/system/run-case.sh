@@ -89,11 +89,15 @@ to_messages "$work/in/large.syx" > "$work/large.hex"
 # (Wine's processes die with status 137). Every case runs on the same CPU, so
 # that the Linux and the Windows program's figures compare. The kernel is the
 # uncompressed one when vm-build.sh could unpack it (qemu enters it directly,
-# with no decompression under emulation).
+# with no decompression under emulation). timeout stays in this script's
+# process group (--foreground), and the VM ends with the script however it
+# ends: a stopped run or a time-out leaves no qemu behind.
 kernel="$vmdir/vmlinuz"
 [ ! -f "$vmdir/vmlinux" ] || kernel="$vmdir/vmlinux"
 qemu_start=$(date +%s.%N)
-timeout 540 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max,smap=off \
+trap '[ -z "${qemu_pid:-}" ] || kill "$qemu_pid" 2>/dev/null' EXIT
+trap 'exit 143' TERM INT HUP
+timeout --foreground 540 qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max,smap=off \
     -display none -monitor none -serial "file:$work/console.log" -nic none -no-reboot \
     -kernel "$kernel" -initrd "$vmdir/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1 veltrava_case=$case_name" \
@@ -134,6 +138,7 @@ while :; do
 done
 wait "$qemu_pid"
 qemu_status=$?
+qemu_pid=""
 vm_s=$(elapsed "$qemu_start")
 
 echo "== guest"
