@@ -109,11 +109,11 @@ release_tests() {
 }
 system_tests() {
     [ -d tests/system ] || { echo "(no system tests)"; return 0; }
-    release_ctest system_tests ctest -R '^system\.' -E '^system\.wine-'
+    release_ctest system_tests ctest -R '^system\.' -E '^system\.(wine-|boot\.wine$)'
 }
 system_wine_tests() {
     [ -d tests/system ] || { echo "(no system tests)"; return 0; }
-    release_ctest system_wine_tests ctest -R '^system\.(vm|wine-.*)$'
+    release_ctest system_wine_tests ctest -R '^system\.(vm|wine-.*|boot\.wine)$'
 }
 
 generic_build() {
