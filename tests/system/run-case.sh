@@ -663,6 +663,46 @@ case "$case_name" in
         done
         echo "Linux program: first message $(awk -v s="$(fact linux_start)" '/^RESULT/ { for (i = 1; i <= NF; i++) if ($i ~ /^first_at=/) { split($i, kv, "="); printf "%.2f", kv[2] - s } }' "$work/linux-$tol.txt") s after the start; exit status $(fact linux_status)"
         ;;
+    wine-nowindow)
+        # The Windows program's update without a window, judged as the
+        # Linux program's: at the recorders, on its lines and its status.
+        echo "Windows program's --list-outputs under Wine: $(awk '$1 == "FACT" && $2 == "wine_list" { $1 = $2 = ""; sub(/^ +/, ""); printf "%s%s", sep, $0; sep = "; " }' "$work/out/guest.log")"
+        check_recording "Windows(no window)" amidi "$out/rawmidi.log" 01 02 "$work/builtin.hex" -v pace=full
+        check_recording "Windows(no window),aseqdump" aseqdump "$out/aseqdump.log" 01 02 "$work/builtin.hex"
+        check_recording "Windows(--json)" amidi "$out/rawmidi.log" 02 03 "$work/builtin.hex" -v pace=full
+        check_recording "Windows(two outputs)" amidi "$out/rawmidi.log" 03 04 -
+        check_recording "Windows(two outputs),aseqdump" aseqdump "$out/aseqdump.log" 03 04 -
+        check_recording "Linux(no window)" amidi "$out/rawmidi.log" 04 05 "$work/builtin.hex" -v pace=full
+        # Wine's exit status is not the program's: Wine 8's MIDI thread
+        # faults as the process ends (139), even where no output was opened.
+        # The program's own outcome is judged on what it printed.
+        exit_status_is linux 0
+        echo "Wine's exit status (not judged): $(fact windows_status) without a window, $(fact windows_json_status) with --json, $(fact windows_two_status) for two outputs"
+        said() { grep "^FACT $1_err " "$work/out/guest.log" | sed "s/^FACT $1_err //"; }
+        for run in windows linux windows_two; do
+            echo "$run: $(said "$run" | wc -l) lines on standard error, $(fact "${run}_run_cs") cs: '$(said "$run" | head -n 1)' ... '$(said "$run" | tail -n 2 | paste -sd '|')'"
+        done
+        # The same lines as the Linux program's: the first, a progress line,
+        # the outcome, the link line.
+        [ "$(said windows | head -n 1)" = "$(said linux | head -n 1)" ] \
+            || fail "the Windows program's first line is not the Linux program's: '$(said windows | head -n 1)'"
+        said windows | grep -q '^\[[#-]*\] *[0-9]* %  [0-9]*/495 messages' || fail "the Windows program printed no progress line"
+        [ "$(said windows | grep -v "^[0-9]* \(of [0-9]* \)\?messages\? in [0-9.]* s" | tail -n 1)" = "Update completed" ] \
+            || fail "the Windows program's outcome line is not 'Update completed'"
+        said windows | tail -n 1 | grep -q '^495 messages in [0-9.]* s' || fail "the Windows program's last line is not the link line"
+        [ "$(said windows_two | head -n 1)" = 'More than one MIDI output matches "virmidi". Nothing was sent.' ] \
+            || fail "two outputs: the Windows program does not say that it sent nothing"
+        grep '^FACT windows_json_json ' "$work/out/guest.log" | sed 's/^FACT windows_json_json /Windows, JSON: /'
+        grep '^FACT windows_json_json ' "$work/out/guest.log" | head -n 1 | grep -q '"event": "start", .*"output": {"number": [0-9]*, "name": "Midi Through' \
+            || fail "--json: the first JSON line is not the start on Midi Through"
+        grep '^FACT windows_json_json ' "$work/out/guest.log" | tail -n 1 \
+            | grep -q '"event": "end", .*"outcome": "completed", "exit_status": 0, .*"sent": 495, "total": 495, ' \
+            || fail "--json: the last JSON line is not the completed end"
+        [ "$(grep '^FACT windows_json_json ' "$work/out/guest.log" | grep -vc '^FACT windows_json_json {"event": ')" = 0 ] \
+            || fail "--json: standard output holds more than JSON lines"
+        [ -z "$(grep '^FACT windows_two_json ' "$work/out/guest.log")" ] || fail "two outputs: something on standard output"
+        for label in "Windows(no window)" "Windows(--json)" "Linux(no window)"; do figures "$label"; done
+        ;;
     pedal-*)
         # Judged at the device: the emulated pedal's log, in amidi's format.
         # The kernel's complaints are counted in every pedal case; the
