@@ -79,7 +79,8 @@ make_images() {
 # leaves no qemu behind.
 case_limit=540
 # A boot takes 6 to 16 s to the guest's scripts; one that has not got there
-# after 120 s has hung (and is tried again, once).
+# after 120 s has hung (once, on a busy host, at the kernel's check of its
+# timer), and is tried again, once.
 boot_limit=120
 
 # boot_once CASE...: one boot that runs the cases given, in turn.
@@ -91,7 +92,7 @@ boot_once() {
     qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max,smap=off \
         -display none -monitor none -serial "file:$work/console.log" -nic none -no-reboot \
         -kernel "$kernel" -initrd "$vmdir/initrd.gz" \
-        -append "console=ttyS0 quiet panic=-1 no_timer_check veltrava_cases=$list" \
+        -append "console=ttyS0 quiet panic=-1 veltrava_cases=$list" \
         -fsdev "local,id=root,path=$vmdir/rootfs,security_model=passthrough,readonly=on" \
         -device virtio-9p-pci,fsdev=root,mount_tag=rootfs \
         -fsdev "local,id=work,path=$work,security_model=none" \
@@ -211,7 +212,7 @@ if [ "$mode" != check ]; then
         fi
         left=("${next[@]}")
     done
-    cat "$work/boots.txt" 2>/dev/null
+    [ "$mode" != boot ] || cat "$work/boots.txt" 2>/dev/null
     echo "cases ${wanted[*]:-(none)}: $(elapsed "$start") s in $(cat "$work/boots.txt" 2>/dev/null | wc -l) boot(s)"
     [ "$mode" = boot ] && exit 0
     status=0
