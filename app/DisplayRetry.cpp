@@ -1,5 +1,7 @@
 #include "app/DisplayRetry.h"
 
+#include "ui/CommandLineTool.h"
+
 #include <cerrno>
 #include <cmath>
 #include <system_error>
@@ -146,7 +148,7 @@ juce::String DisplayRetry::Outcome::reason() const
 juce::String DisplayRetry::Outcome::triesText() const
 {
     juce::String text;
-    const auto prefix = "Veltrava: display \"" + display + "\", ";
+    const auto prefix = juce::String (CommandLineTool::programName) + ": display \"" + display + "\", ";
 
     for (int first = 0; first < refusals.size();)
     {
@@ -179,7 +181,7 @@ juce::String DisplayRetry::Outcome::triesText() const
     }
 
     if (opened && text.isNotEmpty())
-        text << "Veltrava: display \"" << display << "\" opened at try " << tries << ", " << elapsedMs
+        text << CommandLineTool::programName << ": display \"" << display << "\" opened at try " << tries << ", " << elapsedMs
              << " ms after the first.\n";
 
     return text;

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/RepeatedUpdate.h"
 #include "app/ScreenCheck.h"
 #include "app/UnattendedPolicy.h"
 #include "app/WindowlessUpdate.h"
@@ -20,11 +21,13 @@ namespace
     {
         juce::String text;
 
-        if (! options.unknownOptions.isEmpty())
-            text << "Veltrava: unknown option " << options.unknownOptions.joinIntoString (" ") << ".\n";
+        const juce::String name (CommandLineTool::programName);
 
-        return text + "Veltrava: there is no display to show the window on: " + why + ". Nothing was sent.\n"
-                      "To update without a window: Veltrava --no-window [--output TEXT | --outputid N] [--file PATH]\n"
+        if (! options.unknownOptions.isEmpty())
+            text << name << ": unknown option " << options.unknownOptions.joinIntoString (" ") << ".\n";
+
+        return text + name + ": there is no display to show the window on: " + why + ". Nothing was sent.\n"
+                      "To update without a window: " + name + " --no-window [--output TEXT | --outputid N] [--file PATH]\n"
                       "(--help tells more).\n";
     }
 }
@@ -54,8 +57,14 @@ extern "C" JUCE_MAIN_FUNCTION
         return status;
     }
 
+    // Without a window: pedal after pedal (--repeat), or one update.
+    const auto runWithoutWindow = []
+    {
+        return startOptions.repeatGiven ? RepeatedUpdate::run (startOptions) : WindowlessUpdate::run (startOptions);
+    };
+
     if (startOptions.noWindow)
-        return WindowlessUpdate::run (startOptions);
+        return runWithoutWindow();
 
     if (! ScreenCheck::canShowWindows())
     {
@@ -64,9 +73,10 @@ extern "C" JUCE_MAIN_FUNCTION
             // Without DISPLAY, no window is what was asked for; a display that
             // was named and did not open is news to whoever named it.
             if (ScreenCheck::namedDisplay().isNotEmpty())
-                ConsoleStreams::printError ("Veltrava: updating without a window: " + ScreenCheck::whyNoDisplay() + ".\n");
+                ConsoleStreams::printError (juce::String (CommandLineTool::programName) + ": updating without a window: "
+                                            + ScreenCheck::whyNoDisplay() + ".\n");
 
-            return WindowlessUpdate::run (startOptions);
+            return runWithoutWindow();
         }
 
         ConsoleStreams::printError (noDisplayText (startOptions, ScreenCheck::whyNoDisplay()));

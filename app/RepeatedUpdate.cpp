@@ -2,8 +2,10 @@
 
 #include "app/StopRequests.h"
 #include "app/UnattendedPolicy.h"
+#include "app/WindowlessRun.h"
 #include "app/WindowlessUpdate.h"
 #include "devices/MidiDeviceLayer.h"
+#include "ui/CommandLineTool.h"
 #include "ui/JsonLines.h"
 
 namespace
@@ -55,23 +57,15 @@ juce::String RepeatedUpdate::countsLine (const std::array<int, 6>& perExitStatus
 
 void RepeatedUpdate::start()
 {
-    const auto refuse = [this] (const juce::String& why)
-    {
-        end (UnattendedPolicy::cannotStart,
-             juce::String (WindowlessUpdate::programName) + ": " + why + ". Nothing was sent; --help lists the options.");
-    };
-
     // The single update's own checks (unknown options, values) come first.
-    if (! options.unknownOptions.isEmpty() || options.valueProblem.isNotEmpty())
-    {
-        refuse (options.unknownOptions.isEmpty() ? options.valueProblem
-                                                 : "unknown option " + options.unknownOptions.joinIntoString (" "));
-        return;
-    }
+    auto problem = CommandLineTool::problemOf (options);
 
-    if (options.outputText.isEmpty())
+    if (problem.isEmpty() && options.outputText.isEmpty())
+        problem = "--repeat needs --output TEXT, the output that each pedal shows up as";
+
+    if (problem.isNotEmpty())
     {
-        refuse ("--repeat needs --output TEXT, the output that each pedal shows up as");
+        end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (problem, true));
         return;
     }
 
@@ -81,7 +75,7 @@ void RepeatedUpdate::start()
 
         if (why.isNotEmpty())
         {
-            end (UnattendedPolicy::cannotStart, juce::String (WindowlessUpdate::programName) + ": " + why + ". Nothing was sent.");
+            end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (why, false));
             return;
         }
     }
@@ -98,7 +92,7 @@ void RepeatedUpdate::startPedal()
            + ": waiting for a MIDI output that matches \"" + options.outputText + "\" (Ctrl-C ends).\n");
 
     update = std::make_unique<WindowlessUpdate> (options, print, onTerminal, &layer);
-    update->setPedalNumber (number);
+    update->setRole (WindowlessUpdate::Role::pedalOfBench (number, options));
     update->onJsonLine = onJsonLine;
     // Told from inside the update's own end: the update is let go at the
     // next turn of the message loop, not in its own call.
@@ -109,12 +103,19 @@ void RepeatedUpdate::startPedal()
 void RepeatedUpdate::pedalEnded()
 {
     const int status = update->getExitStatus();
-    auto record = update->getRecord();
-    const auto output = record["output"];
+    const auto record = update->getRecord();
+    const auto* used = update->getOutputUsed();
+    const bool noOutput = used == nullptr;
+    const auto usedIdentifier = noOutput ? juce::String() : used->device.identifier;
+    const auto usedName = noOutput ? juce::String() : used->listedName;
     update.reset();     // its output closed
 
+    // A stop ends the run, unless the pedal's update failed meanwhile:
+    // that failure is what the run reports.
+    stopped = stopRequested() && status != UnattendedPolicy::transferFailed;
+
     // A stop while waiting for the pedal ends the run: no pedal was there.
-    if (output.isVoid() && stopRequested())
+    if (noOutput && stopRequested())
     {
         endAfterPedals (true, false);   // (the update has said so)
         return;
@@ -130,25 +131,27 @@ void RepeatedUpdate::pedalEnded()
     {
         juce::String why;
 
+        // A bench that cannot keep its records stops before the next pedal,
+        // and says so with its status.
         if (! log.append (JsonLines::line (record), why))
         {
-            print ("The record of pedal " + juce::String (pedalsDone) + " could not be written to the log \""
-                   + options.logPath + "\": " + why + ".\n");
-            endAfterPedals (false, false);
+            end (UnattendedPolicy::cannotStart,
+                 "The record of pedal " + juce::String (pedalsDone) + " could not be written to the log \""
+                   + options.logPath + "\": " + why + ". " + countsLine (outcomes));
             return;
         }
     }
 
     // A stop, the last pedal, or a pedal that never came (its --wait ran
     // out, or the text named several outputs) ends the run.
-    if (stopRequested() || (options.repeatCount > 0 && pedalsDone >= options.repeatCount) || output.isVoid())
+    if (stopRequested() || (options.repeatCount > 0 && pedalsDone >= options.repeatCount) || noOutput)
     {
         endAfterPedals (false, false);
         return;
     }
 
-    goneIdentifier = output["identifier"].toString();
-    print ("Waiting for the pedal on \"" + output["name"].toString()
+    goneIdentifier = usedIdentifier;
+    print ("Waiting for the pedal on \"" + usedName
            + "\" to go (unplugged, or restarting) before the next one (Ctrl-C ends).\n");
     startTimer (tickMs);
 }
@@ -165,6 +168,7 @@ void RepeatedUpdate::timerCallback()
 
     if (stopRequested())
     {
+        stopped = true;
         endAfterPedals (true, true);
         return;
     }
@@ -219,4 +223,9 @@ void RepeatedUpdate::end (int status, const juce::String& text)
 
     if (onEnded)
         onEnded();
+}
+
+int RepeatedUpdate::run (const CommandLineOptions& options)
+{
+    return WindowlessRun::toEnd<RepeatedUpdate> (options);
 }

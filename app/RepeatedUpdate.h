@@ -24,7 +24,8 @@ class WindowlessUpdate;
     reaches the pedal whole), then ends the run; a stop while waiting ends it
     at once. With --log, each pedal's record (WindowlessUpdate::getRecord) is
     appended to the log as it ends, whatever its outcome; a log that cannot be
-    opened ends the run before anything is sent (5).
+    opened ends the run before anything is sent (5), and a record that cannot
+    be appended ends it after that pedal, with 5.
 
     The exit status is 0 when every pedal's update completed, else that of the
     first that did not; a run stopped while waiting before its N pedals ends
@@ -44,6 +45,10 @@ public:
     void start();
 
     bool hasEnded() const noexcept      { return ended; }
+
+    /** Once ended: whether a request to stop ended the run, the pedal being
+        updated then (if any) stopped rather than failed. */
+    bool wasStopped() const noexcept    { return stopped; }
     int getExitStatus() const noexcept  { return exitStatus; }
     int getPedalsUpdated() const noexcept { return pedalsDone; }
 
@@ -55,6 +60,10 @@ public:
 
     /** The run's last line: how many pedals, and how many of each outcome. */
     static juce::String countsLine (const std::array<int, 6>& perExitStatus);
+
+    /** The program's bench: WindowlessRun::toEnd with this run. The entry
+        point's thread. */
+    static int run (const CommandLineOptions& options);
 
 private:
     void startPedal();
@@ -80,6 +89,7 @@ private:
     int stopRequestsSeen;
     bool pedalEndPending = false;                   // the update has ended; let go of it at the next tick
     bool ended = false;
+    bool stopped = false;               // wasStopped()
     int exitStatus = 3;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepeatedUpdate)

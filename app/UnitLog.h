@@ -12,7 +12,11 @@
     Opened before anything is sent, so that a log that cannot be written ends
     the run at once. The file is opened for appending and never truncated:
     several runs (and several copies, each appending whole lines) share one.
-    The system's file calls are in UnitLog_<platform>.cpp.
+    A log whose last line was cut short (a power cut, a full disk, another
+    program) gets a line break before the next line, so that it is whole.
+    What is not a file on a disk (/dev/null, a pipe, a terminal) is written
+    the same way, with no sync: there is nothing to sync, and no torn line to
+    look for. The system's file calls are in UnitLog_<platform>.cpp.
 
     Message thread.
 */
@@ -33,8 +37,9 @@ public:
 
     bool isOpen() const noexcept;
 
-    /** Appends text and a line break, then syncs the file; false when either
-        failed (why in whyNot). */
+    /** Appends text and a line break in one write (after a line break when
+        the file's last line has none), then syncs the file; false when
+        either failed (why in whyNot). */
     bool append (const juce::String& line, juce::String& whyNot);
 
 private:

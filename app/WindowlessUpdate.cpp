@@ -3,13 +3,15 @@
 #include <cmath>
 #include <limits>
 
-#include "app/RepeatedUpdate.h"
 #include "app/StopRequests.h"
+#include "app/WindowlessRun.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
+#include "devices/VisibleText.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/WindowlessTransport.h"
+#include "ui/CommandLineTool.h"
 #include "ui/ConsoleStreams.h"
 #include "ui/ImageReport.h"
 #include "ui/JsonLines.h"
@@ -26,8 +28,6 @@ juce::String WindowlessUpdate::stoppedCount (uint64_t sent, uint64_t total, bool
                          : "Stopped again before the pedal had taken what was sent (" + counted
                              + "): the last message may be cut.";
 }
-
-const char* const WindowlessUpdate::programName = "Veltrava";
 
 namespace
 {
@@ -66,25 +66,21 @@ bool WindowlessUpdate::stopRequested() const noexcept
 
 void WindowlessUpdate::start()
 {
-    if (! options.unknownOptions.isEmpty() || options.valueProblem.isNotEmpty())
+    if (const auto problem = CommandLineTool::problemOf (options); problem.isNotEmpty())
     {
-        end (UnattendedPolicy::cannotStart,
-             juce::String (programName) + ": "
-               + (options.unknownOptions.isEmpty() ? options.valueProblem
-                                                   : "unknown option " + options.unknownOptions.joinIntoString (" "))
-               + ". Nothing was sent; --help lists the options.");
+        end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (problem, true));
         return;
     }
 
     // A single update keeps its own record (one of several: the repeated
     // update keeps theirs). A log that cannot be written: nothing is sent.
-    if (options.logPath.isNotEmpty() && unitNumber == 0)
+    if (options.logPath.isNotEmpty() && role.keepsItsLog)
     {
         const auto why = log.openNamed (options.logPath);
 
         if (why.isNotEmpty())
         {
-            end (UnattendedPolicy::cannotStart, juce::String (programName) + ": " + why + ". Nothing was sent.");
+            end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (why, false));
             return;
         }
     }
@@ -92,7 +88,7 @@ void WindowlessUpdate::start()
     if (options.fileNamed)
     {
         juce::String problem;
-        image = FirmwareFormFileClass::loadImageOrNothing (options.path, problem);
+        image = CommandLineTool::loadNamedImage (options, problem);
 
         if (image == nullptr)
         {
@@ -111,17 +107,26 @@ void WindowlessUpdate::start()
 
     // The pedal may be plugged in after the start: its output is looked for
     // at every tick until the wait is over.
-    // One pedal of several waits for as long as it takes, unless --wait bounds it.
-    const bool waitsWithoutEnd = unitNumber > 0 && options.waitSeconds == 0;
+    const bool waitsWithoutEnd = role.waitsWithoutEnd;
     waitUntil = waitsWithoutEnd ? std::numeric_limits<double>::max()
                                 : juce::Time::getMillisecondCounterHiRes() + options.waitSeconds * 1000.0;
 
-    if (beginWhenReady (waitsWithoutEnd || options.waitSeconds > 0))
+    const bool mayWait = waitsWithoutEnd || options.waitSeconds > 0;
+
+    // Nothing named: what is plugged in already (a keyboard, an audio
+    // interface) is not the pedal that the wait is for.
+    if (mayWait && outputRequest.namesNothing())
+        outputRequest.notePresent (OutputChoice::readOutputs (layer));
+
+    if (beginWhenReady (mayWait))
         return;
 
-    // (One pedal of several: the repeated update has said what it waits for.)
-    if (unitNumber == 0)
-        print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the MIDI output to appear.\n");
+    // (One pedal of several: the bench has said what it waits for.)
+    if (role.saysItWaits)
+        print ("Waiting up to " + juce::String (options.waitSeconds) + " s for the "
+               + (outputRequest.newDeviceOnly ? "pedal to be plugged in (only a device plugged in from now on is taken)"
+                                              : "MIDI output to appear")
+               + ".\n");
 
     writeJson ("waiting_for_output", { { "seconds", options.waitSeconds } });
     startTimer (tickMs);
@@ -132,11 +137,13 @@ bool WindowlessUpdate::beginWhenReady (bool mayWait)
     // A stop during the start (the file read, the output opened): nothing is sent.
     if (stopRequested())
     {
-        end (UnattendedPolicy::noTransfer, stoppedBeforeText);
+        endStopped (stoppedBeforeText);
         return true;
     }
 
-    const auto choice = OutputChoice::choose (outputRequest, layer);
+    const auto outputs = OutputChoice::readOutputs (layer);
+    outputRequest.forgetGone (outputs);
+    const auto choice = OutputChoice::choose (outputRequest, outputs, outputs.isEmpty() ? layer.whyNoMidi() : juce::String());
 
     if (choice.found == OutputChoice::Found::one)
     {
@@ -175,8 +182,8 @@ void WindowlessUpdate::writeJson (const juce::String& event,
 
     auto line = JsonLines::event (event, juce::Time::getCurrentTime(), properties);
 
-    if (unitNumber > 0)
-        line.getDynamicObject()->setProperty ("pedal", unitNumber);
+    if (role.pedal > 0)
+        line.getDynamicObject()->setProperty ("pedal", role.pedal);
 
     onJsonLine (JsonLines::line (line));
 }
@@ -187,21 +194,23 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     if (stopRequested())
     {
         transport->selectOutput ({});
-        end (UnattendedPolicy::noTransfer, stoppedBeforeText);
+        endStopped (stoppedBeforeText);
         return;
     }
 
     protocol = std::make_unique<BasicSysexProtocolClass> (transport.get(), image.get());
     protocol->addChangeListener (this);
 
-    print ((unitNumber > 0 ? "Pedal " + juce::String (unitNumber) + ": updating" : juce::String ("Updating"))
-           + " the pedal on the MIDI output \"" + transport->getChosenOutput().name + "\".\n");
+    // Which output, where it is plugged in, and, where nothing named it, why this one.
+    print ((role.pedal > 0 ? "Pedal " + juce::String (role.pedal) + ": updating" : juce::String ("Updating"))
+           + " the pedal on the MIDI output \"" + VisibleText::of (transport->getChosenOutput().name) + "\""
+           + (choice.listed.usbPort.isNotEmpty() ? " (USB port " + choice.listed.usbPort + ")" : juce::String())
+           + (choice.whyThisOne.isNotEmpty() ? ", " + choice.whyThisOne : juce::String()) + ".\n");
 
     chosenOutput = JsonLines::output (choice.listed, choice.number);
-    const auto facts = ImageReport::of (*image);
-    imageSha256 = facts.sha256;
-    writeJson ("start", { { "output", chosenOutput },
-                          { "image", JsonLines::image (facts, options.fileNamed ? options.path : juce::String ("built-in")) } });
+    outputUsed = choice.listed;
+    outputOpened = true;
+    writeJson ("start", { { "output", chosenOutput }, { "image", imageJson() } });
 
     protocol->Upload();
 
@@ -213,6 +222,12 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     }
 
     startTimer (tickMs);
+}
+
+juce::var WindowlessUpdate::imageJson() const
+{
+    const auto source = JsonLines::imageSource (options);
+    return image != nullptr ? JsonLines::image (ImageReport::of (*image), source) : JsonLines::unreadImage (source);
 }
 
 void WindowlessUpdate::requestStop()
@@ -271,8 +286,11 @@ void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
     // After a stop, how much of the image the pedal took, which a log's
     // progress lines (one at every 10 %) do not say.
     if (outcome == ProtocolBaseClass::Outcome::stopped)
-        text = juce::String (stoppedText) + "\n"
-               + stoppedCount (protocol->getMessagesSent(), totalMessages, ! protocol->endedWithMessagesPending());
+    {
+        endStopped (juce::String (stoppedText) + "\n"
+                    + stoppedCount (protocol->getMessagesSent(), totalMessages, ! protocol->endedWithMessagesPending()));
+        return;
+    }
 
     end (policy.exitStatusAfter (outcome), text);
 }
@@ -284,7 +302,7 @@ void WindowlessUpdate::timerCallback()
         // Waiting for the output: a stop request ends the wait, with nothing
         // sent; at its end the output gets a last look.
         if (stopRequested())
-            end (UnattendedPolicy::noTransfer, "Stopped while waiting for the MIDI output. Nothing was sent.");
+            endStopped ("Stopped while waiting for the MIDI output. Nothing was sent.");
         else if (beginWhenReady (juce::Time::getMillisecondCounterHiRes() < waitUntil))
             stopTimer();
 
@@ -301,6 +319,12 @@ void WindowlessUpdate::timerCallback()
         showProgress();
 }
 
+void WindowlessUpdate::endStopped (const juce::String& text)
+{
+    stopped = true;
+    end (UnattendedPolicy::transferInterrupted, text);
+}
+
 void WindowlessUpdate::end (int status, const juce::String& text)
 {
     if (ended)
@@ -310,10 +334,11 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     exitStatus = status;
     stopTimer();
 
+    // The text may hold a name or a path, which a terminal must not obey.
     if (protocol != nullptr)
-        progress.finish (text);
+        progress.finish (VisibleText::ofLines (text));
     else
-        print (text + "\n");
+        print (VisibleText::ofLines (text) + "\n");
 
     // What the link was like, after the outcome, where a transfer began.
     const auto sent = protocol != nullptr ? protocol->getMessagesSent() : 0;
@@ -327,7 +352,7 @@ void WindowlessUpdate::end (int status, const juce::String& text)
                                { { "outcome", UnattendedPolicy::outcomeName (status) },
                                  { "exit_status", status },
                                  { "output", chosenOutput },
-                                 { "image_sha256", imageSha256.isNotEmpty() ? juce::var (imageSha256) : juce::var() },
+                                 { "image", imageJson() },
                                  { "sent", (juce::int64) sent },
                                  { "total", (juce::int64) totalMessages },
                                  { "elapsed_ms", JsonLines::milliseconds (link.elapsedSeconds) },
@@ -338,56 +363,40 @@ void WindowlessUpdate::end (int status, const juce::String& text)
                                  { "run_ms", JsonLines::milliseconds (runStartedAt > 0 ? (now - runStartedAt) / 1000.0 : 0.0) },
                                  { "message", text } });
 
-    if (unitNumber > 0)
-        record.getDynamicObject()->setProperty ("pedal", unitNumber);
+    if (role.pedal > 0)
+        record.getDynamicObject()->setProperty ("pedal", role.pedal);
 
-    if (onJsonLine)
-        onJsonLine (JsonLines::line (record));
-
+    // A record that cannot be kept ends the run with 5, whatever the pedal
+    // took: the bench cannot vouch for this pedal. The JSON line says so too.
     juce::String why;
 
     if (log.isOpen() && ! log.append (JsonLines::line (record), why))
-        print ("The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".\n");
+    {
+        const auto notKept = "The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".";
+        print (VisibleText::ofLines (notKept) + "\n");
+        exitStatus = UnattendedPolicy::cannotStart;
+        record.getDynamicObject()->setProperty ("exit_status", exitStatus);
+        record.getDynamicObject()->setProperty ("message", text + "\n" + notKept);
+    }
+
+    if (onJsonLine)
+        onJsonLine (JsonLines::line (record));
 
     if (onEnded)
         onEnded();
 }
 
+WindowlessUpdate::Role WindowlessUpdate::Role::pedalOfBench (int number, const CommandLineOptions& options) noexcept
+{
+    Role r;
+    r.pedal = number;
+    r.waitsWithoutEnd = options.waitSeconds == 0;
+    r.keepsItsLog = false;
+    r.saysItWaits = false;
+    return r;
+}
+
 int WindowlessUpdate::run (const CommandLineOptions& options)
 {
-    // First, as JUCE may write to standard error as it starts (a debug build
-    // prints its version), and a closed one must not end the run.
-    StopRequests::install();
-
-    // JUCE's message manager, though no window: the engine and the device
-    // layer post their news to it.
-    const juce::ScopedJuceInitialiser_GUI initialised;
-
-    const auto toError = [] (const juce::String& text) { ConsoleStreams::printError (text); };
-
-    // Runs an update, or a bench's run, until it has ended; its exit status.
-    const auto runToEnd = [&options] (auto& job)
-    {
-        job.onEnded = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
-
-        if (options.json)
-            job.onJsonLine = [] (const juce::String& line) { ConsoleStreams::printOut (line + "\n"); };
-
-        job.start();
-
-        if (! job.hasEnded())
-            juce::MessageManager::getInstance()->runDispatchLoop();
-
-        return job.getExitStatus();
-    };
-
-    // Pedal after pedal.
-    if (options.repeatGiven)
-    {
-        RepeatedUpdate bench (options, toError, ConsoleStreams::errorIsTerminal());
-        return runToEnd (bench);
-    }
-
-    WindowlessUpdate update (options, toError, ConsoleStreams::errorIsTerminal());
-    return runToEnd (update);
+    return WindowlessRun::toEnd<WindowlessUpdate> (options);
 }

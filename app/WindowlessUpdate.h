@@ -30,11 +30,13 @@ class WindowlessTransport;
     an output another program holds (3). It never guesses an output. With
     --wait it first waits that long for the output to appear and to open (a
     pedal plugged in after the start, whose device may refuse this user for a
-    moment); a stop request ends the wait (3), as one during the start does.
-    Then the transfer ends completed (0), failed (1) or stopped by a request
-    from the terminal (2): the message being written still goes whole, and
-    every message sent reaches the device before the run ends; a second
-    request ends that wait at once.
+    moment); with nothing named, only a device's own port that appears after
+    the start is taken. Then the transfer ends completed (0), failed (1) or
+    stopped by a request from the terminal (2): the message being written
+    still goes whole, and every message sent reaches the device before the
+    run ends; a second request ends that wait at once. A request during the
+    wait or the start stops the run too (2), with nothing sent. A device that
+    goes, or refuses data, during a stop fails the transfer (1).
 
     Message thread. It owns the transport, the image and the engine, and
     deletes the engine first.
@@ -55,21 +57,42 @@ public:
         the transfer. When one of these fails, the update has ended already. */
     void start();
 
-    /** Makes this the update of pedal `number` (from 1) of a repeated update,
-        before start(): it waits for its output without end unless --wait
-        bounds the wait, says nothing of the wait (the repeated update does),
-        and names the pedal's number in its lines and its record. */
-    void setPedalNumber (int number) noexcept   { unitNumber = number; }
+    /** What the update is to whoever runs it: a single update, or one pedal
+        of a bench's (RepeatedUpdate), which keeps the log and says what it
+        waits for itself. */
+    struct Role
+    {
+        int pedal = 0;                  ///< the pedal's number on a bench, from 1; 0 for a single update
+        bool waitsWithoutEnd = false;   ///< waits for its output for as long as it takes
+        bool keepsItsLog = true;        ///< opens --log and appends its own record
+        bool saysItWaits = true;        ///< says that it waits for its output
+
+        /** Pedal `number` of a bench: it waits without end unless --wait bounds it. */
+        static Role pedalOfBench (int number, const CommandLineOptions& options) noexcept;
+    };
+
+    /** Before start(); a single update's unless set. */
+    void setRole (const Role& r) noexcept    { role = r; }
+
+    /** Once it has begun a transfer: the output it used, as the list showed
+        it; nullptr when none opened. */
+    const OutputChoice::Listed* getOutputUsed() const noexcept   { return outputOpened ? &outputUsed : nullptr; }
 
     bool hasEnded() const noexcept      { return ended; }
     int getExitStatus() const noexcept  { return exitStatus; }
+
+    /** Once ended: whether a request to stop ended it (the transfer stopped,
+        or the wait or the start before it), rather than its own end or a
+        failure; such a run ends with transferInterrupted. */
+    bool wasStopped() const noexcept    { return stopped; }
 
     /** Called on the message thread once the update has ended (from start()
         when it could not begin). */
     std::function<void()> onEnded;
 
     /** Once ended: the outcome as the JSON lines' "end" tells it (JsonLines),
-        which is also the record a bench's log keeps of the update. */
+        which is also the record a bench's log keeps of the update. A record
+        that --log cannot append makes the exit status 5. */
     const juce::var& getRecord() const noexcept     { return record; }
 
     /** With --json: takes each JSON line (JsonLines' "waiting_for_output",
@@ -83,8 +106,8 @@ public:
         then be cut); further ones change nothing. */
     void requestStop();
 
-    /** The program without a window: JUCE's message loop runs until the update
-        has ended; the result is its exit status. The entry point's thread. */
+    /** The program's update without a window: WindowlessRun::toEnd with a
+        single update. The entry point's thread. */
     static int run (const CommandLineOptions& options);
 
     static const char* const stoppedText;
@@ -93,7 +116,6 @@ public:
         the pedal took every one of them whole (drained) or the last may be cut. */
     static juce::String stoppedCount (uint64_t sent, uint64_t total, bool pedalTookThem);
 
-    static const char* const programName;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -105,14 +127,18 @@ private:
     bool beginWhenReady (bool mayWait);
     void beginTransfer (const OutputChoice::Result& choice);
     void writeJson (const juce::String& event, std::initializer_list<std::pair<const char*, juce::var>> properties);
+    /** JsonLines::image of the image loaded, or its source alone before then. */
+    juce::var imageJson() const;
     bool stopRequested() const noexcept;
     /** The progress line; withStatus adds the engine's status text when it
         says more than that the update runs. */
     void showProgress (bool withStatus = true);
     void end (int status, const juce::String& text);
+    /** end() for a run that a request to stop ended. */
+    void endStopped (const juce::String& text);
 
     const CommandLineOptions options;
-    const OutputChoice::Request outputRequest;
+    OutputChoice::Request outputRequest;                // with --wait and nothing named: what was there before
     const UnattendedPolicy policy;
     const std::function<void (const juce::String&)> print;
     MidiDeviceLayer& layer;                             // not owned
@@ -128,13 +154,15 @@ private:
     double waitUntil = 0.0;                             // the same clock: the end of --wait
     juce::String whyNotYet;                             // while waiting: why the output did not open
     juce::var chosenOutput;                             // JsonLines::output of the output opened; void before
-    juce::String imageSha256;                           // of the image sent; empty before a transfer
+    OutputChoice::Listed outputUsed;                    // getOutputUsed()'s, once outputOpened
+    bool outputOpened = false;
     juce::var record;                                   // getRecord()
     UnitLog log;                                        // --log's, for a single update
     int stopRequestsSeen;                               // StopRequests::count() when last read
     int stopsAsked = 0;                                 // requestStop calls during the transfer
-    int unitNumber = 0;                                 // setPedalNumber's; 0: a single update
+    Role role;                                          // setRole's
     bool ended = false;
+    bool stopped = false;                               // wasStopped()
     int exitStatus = UnattendedPolicy::noTransfer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowlessUpdate)

@@ -1,5 +1,7 @@
 #include "devices/JuceMidiDeviceLayer.h"
 
+#include "devices/MidiSystemNames.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -57,14 +59,24 @@ JuceMidiDeviceLayer::~JuceMidiDeviceLayer()
     }
 }
 
+juce::Array<juce::MidiDeviceInfo> JuceMidiDeviceLayer::withPlatformNames (juce::Array<juce::MidiDeviceInfo> devices)
+{
+    // Names enter here: whatever shows, matches or writes a name has it as
+    // the platform's rule made it.
+    for (auto& d : devices)
+        d.name = MidiSystemNames::fromLibrary (d.name);
+
+    return devices;
+}
+
 juce::Array<juce::MidiDeviceInfo> JuceMidiDeviceLayer::getOutputs()
 {
-    return juce::MidiOutput::getAvailableDevices();
+    return withPlatformNames (juce::MidiOutput::getAvailableDevices());
 }
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiDeviceLayer::getInputs()
 {
-    return juce::MidiInput::getAvailableDevices();
+    return withPlatformNames (juce::MidiInput::getAvailableDevices());
 }
 
 std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openOutput (const juce::String& identifier,

@@ -17,10 +17,11 @@
     second. Elsewhere (and in the build that asks for JUCE's layer alone)
     outputs are JUCE's, whose sends report nothing, and no change is reported.
 
-    openPlatformOutput, isPlatformHardwareOutput, whyPlatformHasNoMidi,
-    quietenPlatformLibrary and MidiDeviceWatcher::make are defined in the
-    platform's file (devices/linux, devices/windows or devices/generic,
-    JuceMidiDeviceLayer_<platform>.cpp), which the build chooses.
+    openPlatformOutput, isPlatformHardwareOutput, platformUsbPortOf,
+    whyPlatformHasNoMidi, quietenPlatformLibrary and
+    MidiDeviceWatcher::make are defined in the platform's file (devices/linux,
+    devices/windows or devices/generic, JuceMidiDeviceLayer_<platform>.cpp),
+    which the build chooses.
 
     Where the system offers no MIDI (on Linux: no ALSA sequencer), the lists are
     empty and every open gives nullptr. The watcher's thread runs only while a
@@ -36,6 +37,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier, OpenFailure* whyNot) override;
     bool isHardwareOutput (const juce::String& identifier) override     { return isPlatformHardwareOutput (identifier); }
+    juce::String usbPortOf (const juce::String& identifier) override    { return platformUsbPortOf (identifier); }
     juce::String whyNoMidi() override                                   { return whyPlatformHasNoMidi(); }
     std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
     void addListener (Listener* listener) override;
@@ -53,9 +55,17 @@ private:
         output whose technology WinMM gives as a MIDI hardware port. */
     static bool isPlatformHardwareOutput (const juce::String& identifier);
 
+    /** Where the output's USB device is plugged in, where the platform tells:
+        on Linux the kernel's port path of a device's own port's card (none on
+        Windows: WinMM gives no location). */
+    static juce::String platformUsbPortOf (const juce::String& identifier);
+
     /** Why the platform's MIDI cannot be reached; empty where it can, or where
         the platform cannot tell (Linux tells of the ALSA sequencer). */
     static juce::String whyPlatformHasNoMidi();
+
+    /** The devices with their names as the system gives them (MidiSystemNames). */
+    static juce::Array<juce::MidiDeviceInfo> withPlatformNames (juce::Array<juce::MidiDeviceInfo> devices);
 
     /** Keeps the system's MIDI library from writing its own error lines to
         standard error (alsa-lib's); the layer says what matters. Called once,

@@ -31,8 +31,8 @@ packages=(
 if $tests; then
     packages+=(
         libgtest-dev googletest
-        xdotool imagemagick x11-apps
-        dpkg-dev file lintian desktop-file-utils
+        xdotool imagemagick x11-apps python3
+        dpkg-dev file lintian desktop-file-utils bash-completion tmux
         qemu-system-x86 debootstrap busybox-static cpio tesseract-ocr
         clang libclang-rt-14-dev
         g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev

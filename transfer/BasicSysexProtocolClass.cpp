@@ -305,9 +305,11 @@ void BasicSysexProtocolClass::run()
 
         if (result != txSent)
         {
-            // The send gave up because the thread is asked to exit, or the
-            // stop was asked for: stopped.
-            if (threadShouldExit() || stopAsked.load())
+            // The send gave up because the thread is asked to exit, or, with
+            // nothing of the message taken, because the stop was asked for:
+            // stopped. A device that went, or refused data, while a stop was
+            // asked for is the failure it is.
+            if (threadShouldExit() || (stopAsked.load() && result == txBusy))
                 break;
 
             fail (failureText (result));
@@ -360,8 +362,19 @@ void BasicSysexProtocolClass::run()
         // What went before the stop reaches the device whole: the output may
         // still hold it, and closing the output would drop it. An exit request
         // (now, or during the drain) leaves it to the output's close.
-        const bool drained = sent == 0 || (! threadShouldExit() && interface->Flush() == txSent);
-        stopUndrained.store (! drained);
+        const bool exiting = threadShouldExit();
+        const int drained = sent == 0 || exiting ? (int) txSent : interface->Flush();
+
+        // The device went, or dropped what it had taken, as it was stopped:
+        // that is no stop but the failure it is. One that only took too long
+        // leaves the last message in doubt, which the stop says.
+        if ((drained == txGone || drained == txLost || drained == txNoOutput) && ! threadShouldExit())
+        {
+            fail (failureText (drained));
+            return;
+        }
+
+        stopUndrained.store (sent > 0 && (exiting || drained != txSent));
         endLinkTiming();
         finishTransfer (Outcome::stopped);
         return;

@@ -1,5 +1,7 @@
 #include "transfer/DeviceListSide.h"
 
+#include "devices/VisibleText.h"
+
 DeviceListSide::DeviceListSide (juce::Component& parent, const juce::String& selectorName,
                                 const juce::String& captionText, const juce::Array<juce::MidiDeviceInfo>& devices,
                                 juce::ComboBox::Listener& listener)
@@ -27,8 +29,10 @@ void DeviceListSide::fill()
     if (! names.isEmpty())
         selector.addSeparator();
 
+    // As the terminal shows them, and --output matches them: a control
+    // character in a name, which a window would draw as nothing, is shown.
     for (int i = 0; i < names.size(); ++i)
-        selector.addItem (names[i], i + 1);
+        selector.addItem (VisibleText::of (names[i]), i + 1);
 }
 
 const juce::MidiDeviceInfo* DeviceListSide::presentDeviceFor (int id, const juce::Array<juce::MidiDeviceInfo>& now) const

@@ -1,6 +1,34 @@
 #include "transfer/InterfaceBaseClass.h"
 
+#include "devices/VisibleText.h"
 #include "transfer/OutputConnection.h"
+
+int InterfaceBaseClass::Flush()
+{
+    return txSent;
+}
+
+void InterfaceBaseClass::selectOutput (const juce::MidiDeviceInfo& device)
+{
+    int id = 0;
+
+    if (device.identifier.isNotEmpty())
+    {
+        const auto outputs = MidiDeviceLayer::getCurrent().getOutputs();
+
+        for (int i = 0; i < outputs.size() && id == 0; ++i)
+            if (outputs.getReference (i).identifier == device.identifier)
+                id = i + 1;
+    }
+
+    setOutputDevice (id);
+}
+
+juce::String InterfaceBaseClass::getWhyNoOutputs() const
+{
+    return {};
+}
+
 
 void InterfaceBaseClass::openOutputOn (OutputConnection& output, const juce::MidiDeviceInfo& device,
                                        const std::function<void()>& whenRefused)
@@ -36,7 +64,7 @@ juce::String InterfaceBaseClass::refusalTitle (Refusal why)
 
 juce::String InterfaceBaseClass::refusalText (Refusal why, const juce::String& outputName)
 {
-    const auto output = "The MIDI output \"" + outputName + "\"";
+    const auto output = "The MIDI output \"" + VisibleText::of (outputName) + "\"";
 
     switch (why)
     {

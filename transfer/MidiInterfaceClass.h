@@ -66,12 +66,12 @@ public:
     // InterfaceBaseClass
     unsigned long Rx (void* buffer, unsigned long length) override;
     int Tx (const void* data, unsigned long length) override;
-    int Flush() override;
     bool IsConnected() override;
     int getHeight() override;
     void setOutputDevice (int id) override;
-    void selectOutput (const juce::MidiDeviceInfo& device) override;
     void setInputDevice (int id) override;
+    int Flush() override;
+    void selectOutput (const juce::MidiDeviceInfo& device) override;
     juce::String getWhyNoOutputs() const override   { return whyNoOutputs; }
 
     /** Called on the MIDI layer's own thread with each complete incoming message. */

@@ -28,18 +28,19 @@ public:
 
     unsigned long Rx (void* buffer, unsigned long length) override;
     int Tx (const void* data, unsigned long length) override;
-    int Flush() override;
     bool IsConnected() override;
     int getHeight() override                    { return 0; }
 
-    /** Opens output number id of getOutputs() (closes the open one first); 0 or
-        a number past the end opens none. */
+    /** Opens output number id of the layer's outputs (closes the open one
+        first); 0 or a number past the end opens none. */
     void setOutputDevice (int id) override;
+    void setInputDevice (int) override          {}
+
+    int Flush() override;
 
     /** Opens the output with that device's identifier (closes the open one
         first); an empty identifier opens none. */
     void selectOutput (const juce::MidiDeviceInfo& device) override;
-    void setInputDevice (int) override          {}
 
 private:
     MidiDeviceLayer& layer;                     // not owned; outlives this

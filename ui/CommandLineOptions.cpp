@@ -45,45 +45,135 @@ juce::String CommandLineOptions::unquote (const juce::String& path)
 
 namespace
 {
-    /** What follows an option. */
-    enum class Value
+    using Option = CommandLineOptions::Option;
+    using Value = CommandLineOptions::Value;
+    using Tool = CommandLineOptions::Tool;
+
+    /** Asks for tool; of several, the first in Tool's order wins, wherever each stands. */
+    void askFor (CommandLineOptions& o, Tool tool)
     {
-        none,           ///< nothing: a switch
-        text,           ///< any text that is not empty and not another option
-        whole,          ///< a whole number, 0 or more (seconds, pedals)
-        outputNumber,   ///< a whole number from 1 (read, without a window, in this form only)
-        number          ///< a decimal number as readNumber reads it; never refused
+        if (o.tool == Tool::none || tool < o.tool)
+            o.tool = tool;
+    }
+}
+
+const std::vector<CommandLineOptions::Option>& CommandLineOptions::options()
+{
+    using O = CommandLineOptions;
+    using V = const juce::String*;
+
+    static const std::vector<Option> table {
+        { "--autoupdate", nullptr, Value::none, nullptr, nullptr,
+          "update unattended: open the output that --output or --outputid names, send the image at once (the "
+          "built-in one at the faster pace), and end when the update has completed; where no display can be "
+          "opened, as --no-window",
+          [] (O& o, V) { o.autoupdate = true; } },
+
+        { "--no-window", nullptr, Value::none, nullptr, nullptr,
+          "update unattended with no window, from a terminal or a script: the progress on standard error, one "
+          "line redrawn on a terminal, a line at every 10 % elsewhere; with no output named, the one output that "
+          "is a device's own port (\"hardware\" in --list-outputs), else nothing is sent; Ctrl-C stops after the "
+          "message being sent, once the pedal has taken what was sent (a second Ctrl-C: at once); several may run "
+          "at once, each on its own output",
+          [] (O& o, V) { o.noWindow = true; } },
+
+        { "--output", nullptr, Value::text, "TEXT", nullptr,
+          "with --autoupdate or --no-window: the output whose identifier is TEXT, or whose name as --list-outputs "
+          "shows it holds it (any case); it must name just one; it wins over --outputid",
+          [] (O& o, V value)
+          {
+              if (value != nullptr && o.outputText.isEmpty())
+                  o.outputText = unquote (*value);
+          } },
+
+        { "--wait", nullptr, Value::whole, "SECONDS", "a whole number of seconds",
+          "with --no-window (or --autoupdate where no display opens): wait that long for the output to appear and "
+          "open (a pedal plugged in after the start)",
+          [] (O& o, V value)
+          {
+              if (value != nullptr)
+                  o.waitSeconds = readNumber (*value);
+          } },
+
+        // The number itself is read from the whole line, in the unattended mode only.
+        { "--outputid", nullptr, Value::outputNumber, "N",
+          "an output's number (1 or more, as --list-outputs counts them)",
+          "with --autoupdate or --no-window: the output's number, as --list-outputs counts them (with "
+          "--autoupdate, 1 by default)",
+          [] (O& o, V) { o.outputNumberGiven = true; } },
+
+        { "--repeat", nullptr, Value::whole, "N", "a whole number of pedals (0: until Ctrl-C)",
+          "with --no-window and --output: pedal after pedal, N of them (0: until Ctrl-C): wait for an output that "
+          "--output matches, update it, wait until it has gone, then wait for the next; Ctrl-C stops the pedal "
+          "being updated after a whole message, or ends the wait at once; the status is that of the first pedal "
+          "whose update did not complete",
+          [] (O& o, V value)
+          {
+              if (value != nullptr && ! o.repeatGiven)
+              {
+                  o.repeatGiven = true;
+                  o.repeatCount = readNumber (*value);
+              }
+          } },
+
+        { "--log", nullptr, Value::text, "PATH", nullptr,
+          "with --no-window: append a record of each update to PATH, one JSON object a line (the output, the "
+          "image's SHA-256, the messages the pedal took, the time, its longest pause, the outcome); synced after "
+          "each; 5 if it cannot be written",
+          [] (O& o, V value)
+          {
+              if (value != nullptr && o.logPath.isEmpty())
+                  o.logPath = unquote (*value);
+          } },
+
+        // Kept only with --autoupdate, which parse() knows once the whole line is read.
+        { "--quit-on-failure", nullptr, Value::none, nullptr, nullptr,
+          "with --autoupdate: when the update fails, or no output opens, end at once instead of waiting for the "
+          "window to be closed; a --file that cannot be sent ends it with 3, and nothing is sent",
+          [] (O& o, V) { o.quitOnFailure = true; } },
+
+        // Its path is the rest of the line, which parse() reads before the walk.
+        { "--file", nullptr, Value::restOfLine, "PATH", nullptr,
+          "send the image in PATH (the rest of the line is the path)",
+          [] (O&, V) {} },
+
+        { "--check", nullptr, Value::none, nullptr, nullptr,
+          "check the image (the built-in one, or --file's) as an update would, and print its messages, bytes, "
+          "largest message, SHA-256 and the time at each pace; sends nothing; 0 when it would be sent, 3 when not",
+          [] (O& o, V) { askFor (o, Tool::check); } },
+
+        { "--list-outputs", nullptr, Value::none, nullptr, nullptr,
+          "list the MIDI outputs: number, name, identifier, and \"hardware\" for a device's own port (the "
+          "pedal's), \"software\" for any other; 1 when the system's MIDI cannot be reached",
+          [] (O& o, V) { askFor (o, Tool::listOutputs); } },
+
+        { "--json", nullptr, Value::none, nullptr, nullptr,
+          "with --list-outputs, --check or --no-window: also write JSON on standard output, one object a line; "
+          "the manual page describes the format",
+          [] (O& o, V) { o.json = true; } },
+
+        { "--version", "-V", Value::none, nullptr, nullptr,
+          "print the version",
+          [] (O& o, V) { askFor (o, Tool::version); } },
+
+        { "--help", "-h", Value::none, nullptr, nullptr,
+          "print this help",
+          [] (O& o, V) { askFor (o, Tool::help); } },
+
+        // Taken, and without effect, for the scripts of earlier versions; the
+        // help leaves it out. Its number is read from the whole line.
+        { "--inputid", nullptr, Value::number, "N", nullptr, nullptr,
+          [] (O&, V) {} },
     };
 
-    struct Option
-    {
-        const char* name;
-        Value value;
-        const char* shortName = nullptr;    ///< matched as it stands, case and all
-    };
+    return table;
+}
 
-    // The program's options, all of them; --file's path is the rest of the line.
-    const Option options[] = {
-        { "--file",            Value::none },
-        { "--autoupdate",      Value::none },
-        { "--quit-on-failure", Value::none },
-        { "--outputid",        Value::outputNumber },
-        { "--inputid",         Value::number },
-        { "--help",            Value::none, "-h" },
-        { "--version",         Value::none, "-V" },
-        { "--list-outputs",    Value::none },
-        { "--check",           Value::none },
-        { "--json",            Value::none },
-        { "--no-window",       Value::none },
-        { "--output",          Value::text },
-        { "--wait",            Value::whole },
-        { "--repeat",          Value::whole },
-        { "--log",             Value::text },
-    };
-
+namespace
+{
     const Option* optionNamed (const juce::String& argument)
     {
-        for (auto& option : options)
+        for (auto& option : CommandLineOptions::options())
             if (argument.equalsIgnoreCase (option.name)
                 || (option.shortName != nullptr && argument == option.shortName))
                 return &option;
@@ -113,14 +203,12 @@ namespace
         if (optionNamed (*value) != nullptr || value->startsWith ("--"))
             return name + " needs a value, but " + *value + " follows it, which is an option";
 
-        if (option.value == Value::whole && ! isWholeNumber (text))
-            return name + (name == "--repeat" ? " needs a whole number of pedals (0: until Ctrl-C)"
-                                              : " needs a whole number of seconds")
-                        + ", and \"" + text + "\" is not one";
+        const auto wrong = (option.value == Value::whole && ! isWholeNumber (text))
+                        || (option.value == Value::outputNumber
+                              && (! isWholeNumber (text) || CommandLineOptions::readNumber (text) < 1));
 
-        if (option.value == Value::outputNumber && (! isWholeNumber (text) || CommandLineOptions::readNumber (text) < 1))
-            return name + " needs an output's number (1 or more, as --list-outputs counts them), and \""
-                     + text + "\" is not one";
+        if (wrong)
+            return name + " needs " + option.wanted + ", and \"" + text + "\" is not one";
 
         return {};
     }
@@ -164,7 +252,6 @@ namespace
 void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandLineOptions& o)
 {
     const auto arguments = splitArguments (beforeFile);
-    bool help = false, version = false, listOutputs = false, check = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -179,18 +266,11 @@ void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandL
             continue;
         }
 
-        const juce::String name (option->name);
-        help = help || name == "--help";
-        version = version || name == "--version";
-        listOutputs = listOutputs || name == "--list-outputs";
-        check = check || name == "--check";
-        o.json = o.json || name == "--json";
-        o.noWindow = o.noWindow || name == "--no-window";
-        o.quitOnFailure = o.quitOnFailure || name == "--quit-on-failure";
-        o.outputNumberGiven = o.outputNumberGiven || name == "--outputid";
-
-        if (option->value == Value::none)
+        if (option->value == Value::none || option->value == Value::restOfLine)
+        {
+            option->read (o, nullptr);
             continue;
+        }
 
         const auto* value = i + 1 < arguments.size() ? &arguments.getReference (i + 1) : nullptr;
         const auto problem = option->value == Value::number ? juce::String() : problemWith (*option, value);
@@ -200,32 +280,12 @@ void CommandLineOptions::readArguments (const juce::String& beforeFile, CommandL
 
         // A value that is another option is read as that option; any other
         // ("--outputid -2" included) is no option.
-        if (value == nullptr || optionNamed (*value) != nullptr)
-            continue;
+        const auto taken = value != nullptr && optionNamed (*value) == nullptr;
+        option->read (o, taken && problem.isEmpty() ? value : nullptr);
 
-        ++i;
-
-        if (problem.isEmpty() && name == "--output" && o.outputText.isEmpty())
-            o.outputText = unquote (*value);
-
-        if (problem.isEmpty() && name == "--wait")
-            o.waitSeconds = readNumber (*value);
-
-        if (problem.isEmpty() && name == "--repeat" && ! o.repeatGiven)
-        {
-            o.repeatGiven = true;
-            o.repeatCount = readNumber (*value);
-        }
-
-        if (problem.isEmpty() && name == "--log" && o.logPath.isEmpty())
-            o.logPath = unquote (*value);
+        if (taken)
+            ++i;
     }
-
-    o.tool = help          ? Tool::help
-           : version       ? Tool::version
-           : listOutputs   ? Tool::listOutputs
-           : check         ? Tool::check
-                           : Tool::none;
 }
 
 CommandLineOptions CommandLineOptions::parse (const juce::String& commandLine)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /**
     What the command line asks for, read once by the application and handed
     down to whatever needs it. The command line is one string, the
@@ -39,10 +41,11 @@
       value of an option, is an option the program does not know: a window
       ignores it, an update without a window refuses to start.
 
-    The arguments before --file are walked once, against one table of the
-    options (name, and the kind of value that follows it, if any); the
-    whole-line searches above for --file, --autoupdate, --outputid and
-    --inputid keep their own rules on top of the same words. A value that is
+    The arguments before --file are walked once, against the one table of the
+    options (options(): each row's name, value, help text and what it does),
+    which --help prints too; the whole-line searches above for --file,
+    --autoupdate, --outputid and --inputid keep their own rules on top of the
+    same words. A value that is
     missing, empty, another option, or not of its kind is one problem
     (valueProblem): an update without a window refuses to start on it, so that
     it never guesses what was meant; a window keeps the rules above.
@@ -50,8 +53,42 @@
 class CommandLineOptions
 {
 public:
-    /** The tools that answer at once instead of starting the application. */
+    /** The tools that answer at once instead of starting the application; of
+        several asked for, the first in this order wins. */
     enum class Tool { none, help, version, listOutputs, check };
+
+    /** What follows an option. */
+    enum class Value
+    {
+        none,           ///< nothing: a switch
+        restOfLine,     ///< the rest of the command line (--file's path), read before the walk
+        text,           ///< any text that is not empty and not another option
+        whole,          ///< a whole number, 0 or more (seconds, pedals)
+        outputNumber,   ///< a whole number from 1 (read, without a window, in this form only)
+        number          ///< a decimal number as readNumber reads it; never refused
+    };
+
+    /** One option the program takes: a row of options(). */
+    struct Option
+    {
+        const char* name;           ///< the long form, matched in any case
+        const char* shortName;      ///< matched as it stands, case and all; nullptr when none
+        Value value;
+        const char* valueName;      ///< the value's word in the help ("PATH"); nullptr for a switch
+        const char* wanted;         ///< what the value must be, as a refusal says it; nullptr where the kind says it all
+        const char* help;           ///< one paragraph, unwrapped; nullptr for an option the help leaves out
+
+        /** What the option does to the options read so far, each time it
+            stands on the command line before --file. value: what follows it
+            as it stands (quotes and all), when the option takes one and it
+            does for it; nullptr otherwise. */
+        void (*read) (CommandLineOptions&, const juce::String* value);
+    };
+
+    /** The program's options, all of them, in the order --help lists them:
+        the one list that the parser walks, --help prints, and the manual page
+        and the bash completion name. */
+    static const std::vector<Option>& options();
 
     Tool tool = Tool::none;
     bool fileNamed = false;
@@ -85,8 +122,9 @@ public:
     static juce::String unquote (const juce::String& path);
 
 private:
-    /** The options read argument by argument: the tools, --no-window,
-        --quit-on-failure, --output's text, --wait's seconds, whether
-        --outputid was given, the problems with values and the unknown options. */
+    /** The options read argument by argument, each by its row's read: the
+        tools, --no-window, --quit-on-failure, --output's text, --wait's
+        seconds, whether --outputid was given; then the problems with values
+        and the unknown options. */
     static void readArguments (const juce::String& beforeFile, CommandLineOptions& o);
 };

@@ -5,9 +5,11 @@
 #include "firmware/FirmwareImageCheck.h"
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "devices/MidiDeviceLayer.h"
+#include "devices/VisibleText.h"
 #include "ui/ImageReport.h"
 #include "ui/JsonLines.h"
 #include "ui/OutputChoice.h"
+#include "devices/Utf8Text.h"
 
 juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
 {
@@ -15,7 +17,9 @@ juce::String CommandLineTool::joinArguments (int argc, const char* const* argv)
 
     for (int i = 1; i < argc; ++i)
     {
-        const auto arg = juce::String (juce::CharPointer_UTF8 (argv[i]));
+        // Read strictly: bytes that are not UTF-8 become U+FFFD here, before
+        // any of JUCE's String calls sees them (see Utf8Text).
+        const auto arg = Utf8Text::fromBytes (argv[i]);
 
         // An empty argument (a shell variable that is empty, say) stays on the
         // line as "", so that an option whose value it is can tell.
@@ -30,78 +34,94 @@ juce::String CommandLineTool::joinArguments()
     return juce::JUCEApplicationBase::getCommandLineParameters();
 }
 
+namespace
+{
+    /** The columns a line of the help may take: those of an 80-column
+        terminal, less one, so that no terminal wraps it. */
+    constexpr int helpWidth = 79;
+
+    /** pieces, each kept whole, one space between two, in lines of at most
+        helpWidth columns: the first begins with start, the others with indent
+        spaces. A piece wider than a line has a line of its own. */
+    juce::String wrapped (const juce::StringArray& pieces, const juce::String& start, int indent)
+    {
+        juce::String text, line = start;
+        bool lineHasPiece = false;
+
+        for (const auto& piece : pieces)
+        {
+            if (lineHasPiece && line.length() + 1 + piece.length() > helpWidth)
+            {
+                text << line << '\n';
+                line = juce::String::repeatedString (" ", indent);
+                lineHasPiece = false;
+            }
+
+            line << (lineHasPiece ? " " : "") << piece;
+            lineHasPiece = true;
+        }
+
+        return text + line + "\n";
+    }
+
+    juce::String wrappedParagraph (const juce::String& paragraph, const juce::String& start = {}, int indent = 0)
+    {
+        return wrapped (juce::StringArray::fromTokens (paragraph, " ", {}), start, indent);
+    }
+
+    /** An option as the help's list names it: "-V, --version", "--file PATH". */
+    juce::String label (const CommandLineOptions::Option& option)
+    {
+        return (option.shortName != nullptr ? juce::String (option.shortName) + ", " : juce::String())
+               + option.name
+               + (option.valueName != nullptr ? juce::String (" ") + option.valueName : juce::String());
+    }
+}
+
 juce::String CommandLineTool::usage (const juce::String& programName)
 {
-    return "Usage: " + programName + " [--autoupdate [--output TEXT | --outputid N] [--quit-on-failure]]\n"
-           "                 [--file PATH]\n"
-           "       " + programName + " --no-window [--output TEXT | --outputid N] [--wait SECONDS]\n"
-           "                 [--json] [--log PATH] [--file PATH]\n"
-           "       " + programName + " --no-window --output TEXT --repeat N [--log PATH] [--json]\n"
-           "                 [--file PATH]\n"
-           "       " + programName + " --check [--json] [--file PATH]\n"
-           "       " + programName + " --list-outputs [--json] | --version | --help\n"
-           "Installs new firmware on the Veltrava delay pedal, in its update mode, through\n"
-           "a MIDI output.\n"
-           "\n"
-           "  --autoupdate       update unattended: open the output that --output or\n"
-           "                     --outputid names, send the image at once (the built-in\n"
-           "                     one at the faster pace), and end when the update has\n"
-           "                     completed; where no display can be opened, as --no-window\n"
-           "  --no-window        update unattended with no window, from a terminal or a\n"
-           "                     script: the progress on standard error, one line redrawn\n"
-           "                     on a terminal, a line at every 10 % elsewhere; with no\n"
-           "                     output named, the one output that is a device's own port\n"
-           "                     (\"hardware\" in --list-outputs), else nothing is sent;\n"
-           "                     Ctrl-C stops after the message being sent, once the pedal\n"
-           "                     has taken what was sent (a second Ctrl-C: at once); several\n"
-           "                     may run at once, each on its own output\n"
-           "  --output TEXT      with --autoupdate or --no-window: the output whose\n"
-           "                     identifier is TEXT, or whose name as --list-outputs shows\n"
-           "                     it holds it (any case); it must name just one; it wins\n"
-           "                     over --outputid\n"
-           "  --wait SECONDS     with --no-window (or --autoupdate where no display opens):\n"
-           "                     wait that long for the output to appear and open (a pedal\n"
-           "                     plugged in after the start)\n"
-           "  --outputid N       with --autoupdate or --no-window: the output's number, as\n"
-           "                     --list-outputs counts them (with --autoupdate, 1 by\n"
-           "                     default)\n"
-           "  --repeat N         with --no-window and --output: pedal after pedal, N of\n"
-           "                     them (0: until Ctrl-C): wait for an output that --output\n"
-           "                     matches, update it, wait until it has gone, then wait\n"
-           "                     for the next; Ctrl-C stops the pedal being updated after\n"
-           "                     a whole message, or ends the wait at once; the status is\n"
-           "                     that of the first pedal whose update did not complete\n"
-           "  --log PATH         with --no-window: append a record of each update to PATH,\n"
-           "                     one JSON object a line (the output, the image's SHA-256,\n"
-           "                     the messages the pedal took, the time, its longest pause,\n"
-           "                     the outcome); synced after each; 5 if it cannot be written\n"
-           "  --quit-on-failure  with --autoupdate: when the update fails, or no output\n"
-           "                     opens, end at once instead of waiting for the window to\n"
-           "                     be closed; a --file that cannot be sent ends it with 3,\n"
-           "                     and nothing is sent\n"
-           "  --file PATH        send the image in PATH (the rest of the line is the path)\n"
-           "  --check            check the image (the built-in one, or --file's) as an\n"
-           "                     update would, and print its messages, bytes, largest\n"
-           "                     message, SHA-256 and the time at each pace; sends\n"
-           "                     nothing; 0 when it would be sent, 3 when not\n"
-           "  --list-outputs     list the MIDI outputs: number, name, identifier, and\n"
-           "                     \"hardware\" for a device's own port (the pedal's),\n"
-           "                     \"software\" for any other; 1 when the system's MIDI\n"
-           "                     cannot be reached\n"
-           "  --json             with --list-outputs, --check or --no-window: also write\n"
-           "                     JSON on standard output, one object a line (the list: one\n"
-           "                     array); the manual page lists the fields\n"
-           "  -V, --version      print the version\n"
-           "  -h, --help         print this help\n"
-           "\n"
-           "Exit status with --autoupdate or --no-window: 0 an update completed; 1 the\n"
-           "update failed; 2 the program ended while an update ran, or it was stopped;\n"
-           "3 no update ran (no MIDI output could be opened or named, the --file could not\n"
-           "be sent, or it was stopped before it began); 4 another copy of the updater is\n"
-           "running, nothing was sent. 5 nothing was sent, as the run could not start:\n"
-           "without a window, an option it does not know or an option's value that is\n"
-           "missing or wrong; with one, no display. --check and --list-outputs: as above.\n"
-           "Otherwise, 0.\n";
+    // The ways to run the program; a line breaks only between two pieces.
+    const juce::StringArray forms[] = {
+        { "[--autoupdate", "[--output TEXT | --outputid N]", "[--quit-on-failure]]", "[--file PATH]" },
+        { "--no-window", "[--output TEXT | --outputid N]", "[--wait SECONDS]", "[--json]", "[--log PATH]",
+          "[--file PATH]" },
+        { "--no-window", "--output TEXT", "--repeat N", "[--log PATH]", "[--json]", "[--file PATH]" },
+        { "--check", "[--json]", "[--file PATH]" },
+        { "--list-outputs [--json]", "|", "--version", "|", "--help" },
+    };
+
+    juce::String text;
+
+    for (const auto& form : forms)
+    {
+        const auto start = juce::String (text.isEmpty() ? "Usage: " : "       ") + programName + " ";
+        text << wrapped (form, start, juce::jmin (start.length(), helpWidth / 3));
+    }
+
+    text << wrappedParagraph ("Installs new firmware on the Veltrava delay pedal, in its update mode, through "
+                              "a MIDI output.")
+         << "\n";
+
+    const auto& options = CommandLineOptions::options();
+    int column = 0;
+
+    for (const auto& option : options)
+        if (option.help != nullptr)
+            column = juce::jmax (column, 2 + label (option).length() + 2);
+
+    for (const auto& option : options)
+        if (option.help != nullptr)
+            text << wrappedParagraph (option.help, ("  " + label (option)).paddedRight (' ', column), column);
+
+    return text
+           + "\n"
+           + wrappedParagraph ("Exit status with --autoupdate or --no-window: 0 an update completed; 1 the update "
+                               "failed; 2 the program ended while an update ran, or it was stopped; 3 no update ran "
+                               "(no MIDI output could be opened or named, the --file could not be sent, or it was "
+                               "stopped before it began); 4 another copy of the updater is running, nothing was "
+                               "sent. 5 nothing was sent, as the run could not start: without a window, an option "
+                               "it does not know or an option's value that is missing or wrong; with one, no "
+                               "display. --check and --list-outputs: as above. Otherwise, 0.");
 }
 
 juce::String CommandLineTool::versionText()
@@ -117,6 +137,33 @@ juce::String CommandLineTool::listOutputs (MidiDeviceLayer& layer)
     return OutputChoice::describe (OutputChoice::readOutputs (layer));
 }
 
+const char* const CommandLineTool::programName = "Veltrava";
+
+juce::String CommandLineTool::problemOf (const CommandLineOptions& options)
+{
+    if (! options.unknownOptions.isEmpty())
+        return "unknown option " + options.unknownOptions.joinIntoString (" ");
+
+    return options.valueProblem;
+}
+
+juce::String CommandLineTool::refusal (const juce::String& why, bool ofTheCommandLine)
+{
+    return juce::String (programName) + ": " + why
+           + (ofTheCommandLine ? ". Nothing was sent; --help lists the options." : ". Nothing was sent.");
+}
+
+std::unique_ptr<FirmwareBaseClass> CommandLineTool::loadNamedImage (const CommandLineOptions& options, juce::String& problem)
+{
+    auto image = FirmwareFormFileClass::loadImageOrNothing (options.path, problem);
+
+    if (image == nullptr && options.path.contains (" --"))
+        problem << "\n--file takes the rest of the command line as its path, so it must come last: \""
+                << options.path.fromFirstOccurrenceOf (" --", true, false).trim() << "\" was read as part of the path.";
+
+    return image;
+}
+
 int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String& output, juce::String& errors)
 {
     std::unique_ptr<FirmwareBaseClass> image;
@@ -125,7 +172,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
     if (options.fileNamed)
     {
         source = options.path;
-        image = FirmwareFormFileClass::loadImageOrNothing (options.path, problem);
+        image = loadNamedImage (options, problem);
     }
     else
     {
@@ -142,16 +189,10 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
 
     if (image == nullptr)
     {
-        errors = problem + "\n";
+        errors = VisibleText::ofLines (problem) + "\n";
 
         if (options.json)
-        {
-            auto* o = new juce::DynamicObject();
-            o->setProperty ("valid", false);
-            o->setProperty ("source", options.fileNamed ? source : juce::String ("built-in"));
-            o->setProperty ("problem", problem);
-            output = JsonLines::line (juce::var (o)) + "\n";
-        }
+            output = JsonLines::line (JsonLines::invalidImage (JsonLines::imageSource (options), problem)) + "\n";
 
         return 3;
     }
@@ -160,14 +201,12 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
 
     if (options.json)
     {
-        auto report = JsonLines::image (facts, options.fileNamed ? source : juce::String ("built-in"));
-        report.getDynamicObject()->setProperty ("valid", true);
-        output = JsonLines::line (report) + "\n";
+        output = JsonLines::line (JsonLines::validImage (facts, JsonLines::imageSource (options))) + "\n";
     }
     else
     {
         output = ImageReport::describe (facts, options.fileNamed
-                                                 ? source
+                                                 ? VisibleText::of (source)
                                                  : "built-in, " + image->getProduct() + " firmware "
                                                      + FirmwareBaseClass::versionWithRevision (image->getVersion(),
                                                                                                image->getRevision()));

@@ -5,8 +5,10 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 
+class FirmwareBaseClass;
 class MidiDeviceLayer;
 
 /**
@@ -43,6 +45,11 @@ public:
     static juce::String joinArguments (int argc, const char* const* argv);
     static juce::String joinArguments();
 
+    /** --help's text: the ways to run programName, what the program is for, the
+        options that CommandLineOptions::options() shows, each with its help,
+        and the exit statuses; every line within 79 columns (for a programName
+        of up to 16 characters, as installed), so that an 80-column terminal
+        wraps none. */
     static juce::String usage (const juce::String& programName);
     static juce::String versionText();
 
@@ -55,4 +62,22 @@ public:
         read through the checks of an update; its report on output, or why it
         would not be sent on errors. */
     static int checkImage (const CommandLineOptions& options, juce::String& output, juce::String& errors);
+
+    /** The program's name in the lines it prints ("Veltrava: ..."). */
+    static const char* const programName;
+
+    /** The first thing wrong with the command line of a run without a window:
+        an option it does not know, or an option's value missing or wrong;
+        empty when there is none. */
+    static juce::String problemOf (const CommandLineOptions& options);
+
+    /** The line that refuses a run which cannot start as asked: the program's
+        name, why, that nothing was sent and, for a fault of the command line,
+        where the options are listed. */
+    static juce::String refusal (const juce::String& why, bool ofTheCommandLine);
+
+    /** The image that --file names, or nullptr and why not (the loader's
+        words). As --file takes the rest of the line for its path, a path that
+        holds what looks like further options ("fw.syx --json") is told so. */
+    static std::unique_ptr<FirmwareBaseClass> loadNamedImage (const CommandLineOptions& options, juce::String& problem);
 };

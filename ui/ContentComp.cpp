@@ -3,6 +3,7 @@
 #include "firmware/FirmwareBaseClass.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/TamselDelayFirmwareClass.h"
+#include "devices/VisibleText.h"
 #include "transfer/BasicSysexProtocolClass.h"
 #include "transfer/MidiInterfaceClass.h"
 #include "ui/CommandLineOptions.h"
@@ -51,9 +52,9 @@ ContentComp::ContentComp (MainWindow* window, const CommandLineOptions& options)
         refusedOutputName = name;
     };
 
-    // Marked for the faster pace once the command line is read, as the
-    // unattended mode asks.
-    firmware = TamselDelayFirmwareClass::forUpdate (false);
+    // At the faster pace in the unattended mode, as an update without a
+    // window takes it; a file's image replacing it below keeps its own pace.
+    firmware = TamselDelayFirmwareClass::forUpdate (options.autoupdate);
 
     protocol = std::make_unique<BasicSysexProtocolClass> (interface.get(), firmware.get());
 
@@ -129,11 +130,6 @@ void ContentComp::applyCommandLine (const CommandLineOptions& options)
     // No person to answer a box: the panel shows none about the output.
     showsOutputBoxes = ! options.quitOnFailure;
 
-    // The built-in image is the one in use here; a file image replacing it
-    // below does not inherit the mark.
-    if (autoupdate)
-        firmware->setFullSpeed (1);
-
     if (! options.fileNamed)
         return;
 
@@ -151,7 +147,7 @@ bool ContentComp::loadFileOrNothing (const juce::String& path)
 
     if (image == nullptr)
     {
-        ConsoleStreams::printError (problem + "\nNothing was sent.\n");
+        ConsoleStreams::printError (VisibleText::ofLines (problem) + "\nNothing was sent.\n");
         return false;
     }
 

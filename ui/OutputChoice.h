@@ -38,10 +38,29 @@ public:
         int number = 1;                     ///< --outputid's, 1 when not given
         bool numberGiven = false;
         bool hardwareWhenUnnamed = false;   ///< nothing named: the one hardware output, never output 1
+        bool newDeviceOnly = false;         ///< with hardwareWhenUnnamed: only one listed since notePresent
+        juce::StringArray thereBefore;      ///< for newDeviceOnly: keyOf each output listed all along
 
         /** withoutWindow: an update with no window, which never guesses. */
         static Request from (const CommandLineOptions& options, bool withoutWindow);
+
+        /** Whether nothing names the output, so that the one device's own port is taken. */
+        bool namesNothing() const noexcept  { return text.isEmpty() && ! numberGiven && hardwareWhenUnnamed; }
+
+        /** From now on, with nothing named, only a device's own port that is
+            not listed now may be taken: one that was plugged in before (a
+            keyboard, an audio interface) is never the pedal. */
+        void notePresent (const juce::Array<Listed>& outputs);
+
+        /** Forgets the outputs noted present that are no longer listed: one
+            listed again later was plugged in again, after the start. */
+        void forgetGone (const juce::Array<Listed>& outputs);
     };
+
+    /** What tells an output apart from the one that was listed before it:
+        its identifier (which the system may give again to the next device)
+        and its name. */
+    static juce::String keyOf (const Listed& listed);
 
     enum class Found
     {
@@ -58,6 +77,7 @@ public:
                                         ///< (or noOutputsText, with the system's reason)
         Listed listed;                  ///< for one: the output as the list showed it
         int number = 0;                 ///< for one: its number in that list
+        juce::String whyThisOne;        ///< for one that nothing named: why it was taken
     };
 
     /** What is said where no output is listed: "There is no MIDI output.", or,
@@ -69,12 +89,16 @@ public:
     static juce::Array<Listed> readOutputs (MidiDeviceLayer& layer);
 
     /** One line per output, "N<tab>listed name<tab>identifier<tab>hardware" (or
-        "software" in the last column), N counted as --outputid counts. */
+        "software"), then "<tab>usb:PORT" where the USB port is known, N
+        counted as --outputid counts; name and identifier as a terminal may
+        receive them (VisibleText). */
     static juce::String describe (const juce::Array<Listed>& outputs);
 
-    /** The outputs whose identifier is text, or whose listed name holds it,
-        ignoring case, as 1-based numbers. An identifier that equals text wins
-        alone; an empty text matches nothing. */
+    /** The outputs whose identifier is text, or whose listed name holds it
+        (as it is, or as describe shows it: VisibleText), ignoring case, as
+        1-based numbers. An identifier that equals text wins alone; an empty
+        text matches nothing. "usb:PORT" matches the outputs of the device
+        plugged into that USB port (Listed::usbPort), and no name. */
     static juce::Array<int> matching (const juce::Array<Listed>& outputs, const juce::String& text);
 
     /** The output the request names among the outputs listed now. */

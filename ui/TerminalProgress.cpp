@@ -1,17 +1,12 @@
 #include "ui/TerminalProgress.h"
 
 #include "ui/ConsoleStreams.h"
+#include "ui/ImageReport.h"
 
 #include <cmath>
 
 namespace
 {
-    juce::String minutesAndSeconds (double seconds)
-    {
-        const auto whole = (int) std::ceil (juce::jmax (0.0, seconds));
-        return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
-    }
-
     enum class StatusForm { whole, firstWord, none };
 
     /** What one form of the line shows. */
@@ -55,7 +50,7 @@ namespace
                  << (form.messagesWord ? " messages" : "");
 
         if (form.timeLeft && fraction >= 0.01 && fraction < 1.0)
-            line << "  " << minutesAndSeconds (elapsedSeconds * (1.0 - fraction) / fraction) << " left";
+            line << "  " << ImageReport::minutesAndSeconds (elapsedSeconds * (1.0 - fraction) / fraction) << " left";
 
         if (status.isNotEmpty() && form.status != StatusForm::none)
             line << "  " << (form.status == StatusForm::whole ? status : status.upToFirstOccurrenceOf (" ", false, false));

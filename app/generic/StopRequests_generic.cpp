@@ -6,3 +6,8 @@
 void StopRequests::install()
 {
 }
+
+int StopRequests::endAsStopped (int status)
+{
+    return status;
+}

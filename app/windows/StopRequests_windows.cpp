@@ -14,13 +14,20 @@ namespace
         {
             case CTRL_C_EVENT:
             case CTRL_BREAK_EVENT:
-                StopRequests::note();
+                // (The event plus one: CTRL_C_EVENT is 0, which means no signal.)
+                StopRequests::noteSignal ((int) event + 1, true);
                 return TRUE;
 
             default:
                 return FALSE;
         }
     }
+}
+
+// A console program that Ctrl-C or Ctrl-Break ended ends with this status.
+int StopRequests::endAsStopped (int status)
+{
+    return firstSignal() != 0 ? (int) STATUS_CONTROL_C_EXIT : status;
 }
 
 void StopRequests::install()

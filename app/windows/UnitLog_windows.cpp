@@ -1,5 +1,5 @@
-// UnitLog on Windows: a file opened for appending only, one WriteFile per
-// line, FlushFileBuffers.
+// UnitLog on Windows: a file opened for appending (and reading, for its last
+// byte), one WriteFile per line, FlushFileBuffers on a disk.
 
 #include "app/UnitLog.h"
 
@@ -25,7 +25,27 @@ namespace
 
 struct UnitLog::Native
 {
+    /** Whether the file ends with a line cut short: a byte other than a line break. */
+    bool endsTorn() const
+    {
+        LARGE_INTEGER size {};
+
+        if (! readable || ! ::GetFileSizeEx (file, &size) || size.QuadPart == 0)
+            return false;
+
+        const auto at = (ULONGLONG) size.QuadPart - 1;
+        OVERLAPPED where {};
+        where.Offset = (DWORD) (at & 0xffffffffu);
+        where.OffsetHigh = (DWORD) (at >> 32);
+        char last = '\n';
+        DWORD read = 0;
+
+        return ::ReadFile (file, &last, 1, &read, &where) && read == 1 && last != '\n';
+    }
+
     HANDLE file = INVALID_HANDLE_VALUE;
+    bool onDisk = false;        // else NUL, a pipe, a console: no flush, no last byte to read
+    bool readable = false;      // opened for reading too: the last byte can be read
 };
 
 UnitLog::UnitLog() : native (std::make_unique<Native>()) {}
@@ -44,9 +64,21 @@ bool UnitLog::isOpen() const noexcept
 bool UnitLog::open (const juce::File& file, juce::String& whyNot)
 {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
-    const auto handle = ::CreateFileW (file.getFullPathName().toWideCharPointer(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Read as well where this user may, so that a torn last line shows.
+    const auto openFor = [&file] (DWORD access)
+    {
+        return ::CreateFileW (file.getFullPathName().toWideCharPointer(), access | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+
+    bool readable = true;
+    auto handle = openFor (FILE_APPEND_DATA | FILE_READ_DATA);
+
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
+    {
+        readable = false;
+        handle = openFor (FILE_APPEND_DATA);
+    }
 
     if (handle == INVALID_HANDLE_VALUE)
     {
@@ -58,6 +90,8 @@ bool UnitLog::open (const juce::File& file, juce::String& whyNot)
         ::CloseHandle (native->file);
 
     native->file = handle;
+    native->onDisk = ::GetFileType (handle) == FILE_TYPE_DISK;
+    native->readable = readable && native->onDisk;
     return true;
 }
 
@@ -69,11 +103,12 @@ bool UnitLog::append (const juce::String& line, juce::String& whyNot)
         return false;
     }
 
-    const std::string bytes = (line + "\n").toStdString();
+    const std::string bytes = (native->endsTorn() ? "\n" : "") + (line + "\n").toStdString();
     DWORD written = 0;
 
+    // A pipe's flush would wait for its reader; NUL and a console have nothing to flush.
     if (! ::WriteFile (native->file, bytes.data(), (DWORD) bytes.size(), &written, nullptr)
-        || written != (DWORD) bytes.size() || ! ::FlushFileBuffers (native->file))
+        || written != (DWORD) bytes.size() || (native->onDisk && ! ::FlushFileBuffers (native->file)))
     {
         whyNot = lastError();
         return false;

@@ -5,10 +5,7 @@
 #include "devices/JuceMidiDeviceLayer.h"
 
 #include "devices/JuceMidiOutput.h"
-
-#if JUCE_LINUX
- #include "devices/linux/AlsaDiagnostics.h"
-#endif
+#include "devices/MidiSystemDiagnostics.h"
 
 std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput (const juce::String& identifier,
                                                                                   OpenFailure*)
@@ -25,22 +22,22 @@ bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String&)
     return false;
 }
 
-// JUCE says nothing of why it lists no device; on Linux (this layer alone, the
-// build that stands for macOS) JUCE's outputs are ALSA's, which can tell.
+// Nor of where a device is plugged in.
+juce::String JuceMidiDeviceLayer::platformUsbPortOf (const juce::String&)
+{
+    return {};
+}
+
+// JUCE says nothing of why it lists no device; the library beneath it may (on
+// Linux, where this layer stands for macOS, ALSA's).
 juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()
 {
-   #if JUCE_LINUX
-    return AlsaDiagnostics::whySequencerUnavailable();
-   #else
-    return {};
-   #endif
+    return MidiSystemDiagnostics::whyUnavailable();
 }
 
 void JuceMidiDeviceLayer::quietenPlatformLibrary()
 {
-   #if JUCE_LINUX
-    AlsaDiagnostics::silenceLibraryErrors();
-   #endif
+    MidiSystemDiagnostics::quietenLibrary();
 }
 
 std::unique_ptr<MidiDeviceWatcher> MidiDeviceWatcher::make (std::function<void()>)

@@ -133,6 +133,13 @@ bool AlsaRawMidiPort::isDevicePort (const juce::String& identifier)
     return port.has_value() && isDevicePort (*port);
 }
 
+int AlsaRawMidiPort::deviceCardOf (const juce::String& identifier)
+{
+    bool sequencerAnswered = false;
+    const auto port = readSequencerPort (identifier, sequencerAnswered);
+    return port.has_value() && isDevicePort (*port) ? port->card : -1;
+}
+
 AlsaRawMidiPort::Route AlsaRawMidiPort::routeForSequencerPort (const juce::String& identifier)
 {
     int client = 0, portNumber = 0;

@@ -73,6 +73,11 @@ public:
         a device's own port now; false when the sequencer cannot be asked. */
     static bool isDevicePort (const juce::String& identifier);
 
+    /** The card of the device whose own port the sequencer port named by a
+        JUCE identifier is (isDevicePort); -1 for any other port, or when the
+        sequencer cannot be asked. */
+    static int deviceCardOf (const juce::String& identifier);
+
     /** A device's own port (isDevicePort, or a kernel client's hardware port
         that reports no card, as while its card goes away) is written through
         its raw MIDI device or not at all, never through the bridge, which cuts

@@ -8,6 +8,7 @@
 #include "devices/linux/AlsaDiagnostics.h"
 #include "devices/linux/AlsaRawMidiPort.h"
 #include "devices/linux/AlsaSequencerOutput.h"
+#include "devices/linux/UsbPortPath.h"
 
 std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput (const juce::String& identifier,
                                                                                   OpenFailure* whyNot)
@@ -47,6 +48,11 @@ std::unique_ptr<MidiDeviceLayer::Output> JuceMidiDeviceLayer::openPlatformOutput
 bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String& identifier)
 {
     return AlsaRawMidiPort::isDevicePort (identifier);
+}
+
+juce::String JuceMidiDeviceLayer::platformUsbPortOf (const juce::String& identifier)
+{
+    return UsbPortPath::ofCard (AlsaRawMidiPort::deviceCardOf (identifier));
 }
 
 juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()

@@ -17,6 +17,12 @@ bool JuceMidiDeviceLayer::isPlatformHardwareOutput (const juce::String& identifi
     return WinMmMidiOutput::isHardwarePort (identifier);
 }
 
+// WinMM tells nothing of where a device is plugged in.
+juce::String JuceMidiDeviceLayer::platformUsbPortOf (const juce::String&)
+{
+    return {};
+}
+
 juce::String JuceMidiDeviceLayer::whyPlatformHasNoMidi()
 {
     // WinMM has nothing to open before its lists: an empty one is all it tells.

@@ -536,6 +536,21 @@ TEST_F (MidiTransport, DevicesOfOneNameAreToldApart)
     EXPECT_EQ (t.Tx (m.data(), m.size()), txSent);
 }
 
+// A name's control characters, which a window would draw as nothing, are
+// shown as --list-outputs shows them; the entry opens the device it names.
+TEST_F (MidiTransport, ANameWithControlCharactersIsShownAsCharacters)
+{
+    auto& t = makeSettled (true, false, { "Pedal\x1b[2J", "Other\rPedal\n" });
+    EXPECT_EQ (describeItems (outputList()),
+               juce::StringArray ({ "(Disconnected)=3", "---", "Pedal\\x1b[2J=1", "Other\\x0dPedal\\x0a=2" }));
+
+    pick (outputList(), 2);
+    EXPECT_EQ (outputList().getText(), "Other\\x0dPedal\\x0a");
+    const Bytes m = sysex (9);
+    EXPECT_EQ (t.Tx (m.data(), m.size()), txSent);
+    EXPECT_EQ (devices.getSent ("Other\rPedal\n").size(), 1u);
+}
+
 TEST_F (MidiTransport, WhileDisabledTheListWaitsAndTxReportsTheOutputGone)
 {
     // As during a transfer: the open output goes, Tx says so; the list follows

@@ -4,8 +4,8 @@
 # desktop entry, its icons, its documentation, its bash completion (which
 # completes the options, the outputs and the files, in bash alone and, where
 # bash-completion is installed, under it); lintian finds no error; apt could
-# install it here; and the unpacked program starts and shows its window (under
-# the display ctest runs under).
+# install it here; and the unpacked program prints its help within 80 columns,
+# starts and shows its window (under the display ctest runs under).
 #
 #   package_test.sh BUILD_DIR
 #
@@ -41,6 +41,13 @@ for f in usr/bin/veltrava-updater \
 done
 [ -x "$root/usr/bin/veltrava-updater" ] || fail "the program is not executable"
 
+# --help as installed: the installed name in its usage, and every line within
+# an 80-column terminal.
+help=$("$root/usr/bin/veltrava-updater" --help) || fail "--help ended with $?"
+grep -q '^Usage: veltrava-updater \[--autoupdate' <<< "$help" || fail "--help printed: $help"
+wide=$(awk 'length > 79' <<< "$help")
+[ -z "$wide" ] || fail "--help printed lines wider than an 80-column terminal takes: $wide"
+
 for size in 128 512; do
     geometry=$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/veltrava-updater.png")
     [ "$geometry" = "${size}x${size}" ] || fail "the ${size}px icon is $geometry"
@@ -60,12 +67,24 @@ completion="$root/usr/share/bash-completion/completions/veltrava-updater"
 mkdir -p "$scratch/standin" "$scratch/files/sub"
 cat > "$scratch/standin/veltrava-updater" <<'STANDIN'
 #!/bin/sh
-[ "$1" = --list-outputs ] || exit 5
+if [ "$1" != --list-outputs ]; then
+    [ -z "${STANDIN_ARGS:-}" ] || printf '%s\n' "$@" > "$STANDIN_ARGS"
+    exit 5
+fi
 [ -z "${STANDIN_HANGS:-}" ] || exec sleep 60
+[ -z "${STANDIN_LIST:-}" ] || exec cat "$STANDIN_LIST"
 printf '1\tVeltrava Pedal\t24:0\thardware\n2\tMidi-Through\t14:0\tsoftware\n'
 echo "a warning on stderr" >&2
 STANDIN
 chmod +x "$scratch/standin/veltrava-updater"
+# Names as any program may give its ports: each would run a command (touch a
+# marker file) or end the quoting if it reached the command line as it is.
+port=0
+for name in 'A $(touch marker)' 'B `touch marker`' "C \"double\" 'single'" 'D !touch marker !!' \
+            'E back\slash \$(touch marker)' "F '\$(touch marker)'" 'G "$(touch marker)"'; do
+    port=$((port + 1))
+    printf '%d\t%s\t128:%d\tsoftware\n' "$port" "$name" "$port"
+done > "$scratch/hostile.list"
 touch "$scratch/files/image.syx" "$scratch/files/OLD.SYX" "$scratch/files/notes.txt"
 cat > "$scratch/completion_checks.bash" <<'CHECKS'
 failures=0
@@ -104,11 +123,45 @@ started=$SECONDS
 STANDIN_HANGS=1 check '' --output ''
 [ $((SECONDS - started)) -lt 20 ] \
     || { echo "a --list-outputs that hangs held the completion $((SECONDS - started)) s"; failures=$((failures + 1)); }
+# Each hostile name completed after no quote, an opened " and an opened ':
+# the line readline makes of the one answer (the quote closed after it) must
+# pass the shell's history expansion unchanged and give the name back as one
+# word of text when parsed, and nothing in it may run.
+runs_as_text() {
+    local name=$1 typed=$2 quote="" line expanded got
+    [[ $typed == [\'\"]* ]] && quote=${typed:0:1}
+    COMP_WORDS=(veltrava-updater --output "$typed")
+    COMP_CWORD=2
+    COMP_LINE="${COMP_WORDS[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    STANDIN_LIST=$HOSTILE _veltrava_updater veltrava-updater "$typed" --output
+    if [ ${#COMPREPLY[@]} != 1 ]; then
+        echo "completing --output $typed: ${#COMPREPLY[@]} answers"
+        failures=$((failures + 1))
+        return
+    fi
+    # Readline closes the quote unless the answer ends with its character.
+    line="veltrava-updater --output $quote${COMPREPLY[0]}"
+    [[ ${COMPREPLY[0]} == *"$quote" ]] || line+=$quote
+    expanded=$(set -o history -H; history -p "$line" 2>&1)
+    got=$(eval "set -- $line" && printf '%s' "$3")
+    if [ "$expanded" != "$line" ] || [ "$got" != "$name" ] || [ -e marker ]; then
+        echo "completing --output $typed gave [$line]: after history expansion [$expanded], as text [$got]$([ -e marker ] && echo ', and it ran a command')"
+        failures=$((failures + 1))
+        rm -f marker
+    fi
+}
+while IFS=$'\t' read -r _ name _; do
+    for quote in '' '"' "'"; do
+        runs_as_text "$name" "$quote${name:0:1}"
+    done
+done < "$HOSTILE"
 exit $((failures > 0))
 CHECKS
 # $1: the bash that runs the checks, up to sourcing the completion.
 completion_checks() {
-    PATH="$scratch/standin:$PATH" FILES="$scratch/files" COMPLETION="$completion" \
+    PATH="$scratch/standin:$PATH" FILES="$scratch/files" COMPLETION="$completion" HOSTILE="$scratch/hostile.list" \
         bash --norc --noprofile -c "$1"' || exit 1; . "$0"' "$scratch/completion_checks.bash" \
         2> "$scratch/completion.err"
     local status=$?
@@ -125,6 +178,53 @@ if [ -r "$bash_completion" ]; then
     echo "completion: checked in bash alone and under bash-completion ($bash_completion)"
 else
     echo "completion: checked in bash alone; bash-completion is not installed ($bash_completion)"
+fi
+
+# The hostile names once more through readline itself, as a person types
+# them: an interactive bash in tmux (alone, then under bash-completion)
+# completes each after no quote and after each opened quote, and the line is
+# entered. The stand-in, which records its arguments, must get the name as
+# one argument, and no marker may be made.
+# $1: what the shell runs first, to load the completion; $2: what to call
+# the setting; $3: a number for tmux's socket, one per call.
+readline_checks() {
+    local socket="veltrava-package-$$-${3:-0}" typed name quote end line
+    local tmux=(tmux -L "$socket" -f /dev/null)
+    "${tmux[@]}" new-session -d -x 250 -y 20 \
+        env -i HOME="$scratch" TERM=xterm PATH="$scratch/standin:/usr/bin:/bin" PS1='$ ' HISTFILE=/dev/null \
+            XDG_DATA_DIRS="$root/usr/share" STANDIN_LIST="$scratch/hostile.list" STANDIN_ARGS="$scratch/args" \
+            bash --norc --noprofile -i || fail "tmux did not start"
+    # until COMMAND: waits up to 10 s for it to succeed.
+    until_() { end=$((SECONDS + 10)); until eval "$1"; do [ $SECONDS -lt $end ] || return 1; sleep 0.05; done; }
+    prompt_shown() { [ "$("${tmux[@]}" capture-pane -p | sed '/^$/d' | tail -n 1)" = '$' ]; }
+    "${tmux[@]}" send-keys -l "$1; cd \"$scratch/files\"; clear"
+    "${tmux[@]}" send-keys Enter
+    until_ prompt_shown || fail "readline ($2): no prompt: $("${tmux[@]}" capture-pane -p | sed '/^$/d')"
+    while IFS=$'\t' read -r _ name _; do
+        for quote in '' '"' "'"; do
+            typed="veltrava-updater --output $quote${name:0:1}"
+            rm -f "$scratch/args" "$scratch/files/marker"
+            "${tmux[@]}" send-keys -l "$typed"
+            "${tmux[@]}" send-keys Tab
+            until_ '[ "$("${tmux[@]}" display-message -p "#{cursor_x}")" -gt $((${#typed} + 2)) ]' \
+                || fail "readline ($2): nothing completed after [$typed]"
+            line=$("${tmux[@]}" capture-pane -p | sed '/^$/d' | tail -n 1)
+            "${tmux[@]}" send-keys Enter
+            until_ '[ -s "$scratch/args" ] && prompt_shown' \
+                || fail "readline ($2): [$line] did not run the program: $("${tmux[@]}" capture-pane -p | sed '/^$/d' | tail -n 3)"
+            [ "$(sed -n 2p "$scratch/args")" = "$name" ] && [ "$(wc -l < "$scratch/args")" = 2 ] \
+                || fail "readline ($2): [$line] gave the arguments [$(cat "$scratch/args")]"
+            [ ! -e "$scratch/files/marker" ] || fail "readline ($2): [$line] ran a command"
+        done
+    done < "$scratch/hostile.list"
+    "${tmux[@]}" kill-server
+}
+if type -P tmux > /dev/null; then
+    readline_checks '. "'"$completion"'"' "bash alone"
+    [ ! -r "$bash_completion" ] || readline_checks '. "'"$bash_completion"'"' "under bash-completion" 1
+    echo "completion: hostile names completed and entered through readline in tmux"
+else
+    echo "completion: not checked through readline: tmux is not installed"
 fi
 
 lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v "root privileges" | tee "$scratch/lintian.log"

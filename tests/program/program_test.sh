@@ -208,17 +208,20 @@ case "$case_name" in
                         fi
                         continue ;;
                     "--list-outputs --json")
-                        if [ "$out" = "[]" ]; then
+                        if grep -qx '{"format": "veltrava-updater", "format_version": 1, "updater_version": "[0-9.]*", "outputs": \[\]}' <<< "$out"; then
                             no_outputs_said
                         else
-                            [ $status = 0 ] && grep -qx '\[{"number": 1, .*}\]' <<< "$out" \
+                            [ $status = 0 ] && grep -qx '{"format": .*, "outputs": \[{"number": 1, .*}\]}' <<< "$out" \
                                 || fail "$what ended with $status and printed: $out"
                         fi
                         continue ;;
                 esac
                 [ $status = "$expected" ] || fail "$what ended with status $status, not $expected; standard error: $err"
                 case $option in
-                    --help|-h) grep -q '^Usage: .*--autoupdate' <<< "$out" || fail "$what printed: $out" ;;
+                    --help|-h)
+                        grep -q "^Usage: $(basename "$bin") \\[--autoupdate" <<< "$out" || fail "$what printed: $out"
+                        wide=$(awk 'length > 79' <<< "$out")
+                        [ -z "$wide" ] || fail "$what printed lines wider than an 80-column terminal takes: $wide" ;;
                     --version|-V) grep -q '^Veltrava firmware updater [0-9]' <<< "$out" || fail "$what printed: $out" ;;
                     --check)
                         grep -qx 'Messages: 495' <<< "$out" && grep -qx 'SHA-256: [0-9a-f]\{64\}' <<< "$out" \
@@ -227,7 +230,8 @@ case "$case_name" in
                         grep -qx "SHA-256: $good_sum" <<< "$out" && grep -qx 'Messages: 2' <<< "$out" \
                             && grep -qx 'Largest message: 5 bytes' <<< "$out" || fail "$what printed: $out" ;;
                     "--check --json --file $scratch/good.syx")
-                        [ "$(wc -l <<< "$out")" = 1 ] && grep -qF "\"sha256\": \"$good_sum\"" <<< "$out" \
+                        [ "$(wc -l <<< "$out")" = 1 ] && grep -q '^{"format": "veltrava-updater", "format_version": 1, .*"valid": true, "image": {' <<< "$out" \
+                            && grep -qF "\"sha256\": \"$good_sum\"" <<< "$out" \
                             && grep -qF '"messages": 2, "bytes": 9' <<< "$out" || fail "$what printed: $out" ;;
                     "--check --file $scratch/cut.syx")
                         [ -z "$out" ] && grep -qF 'cut.syx' <<< "$err" || fail "$what printed: $out; said: $err" ;;
@@ -340,6 +344,57 @@ CASES
         close_window "$win" "$pid" || fail "did not end after close"
         ;;
 
+    records)
+        # What the JSON and the log hold is JSON that a strict reader (python's)
+        # takes, of this format, whatever bytes an argument holds: control
+        # characters escaped, bytes that are not UTF-8 each longest piece one
+        # U+FFFD, as python reads them. No MIDI here as a rule: the runs send
+        # nothing, and their records say so.
+        json_lines() {  # WHAT FILE [EXPECTED-SOURCE]: each line of FILE, and the last one's image
+            python3 - "$2" "${3:-}" <<'PY' || fail "$1: not lines of JSON of the format: $(cat -v "$2")"
+import json, os, sys
+lines = open(sys.argv[1], 'rb').read().decode('ascii').splitlines()
+assert lines
+for line in lines:
+    o = json.loads(line)
+    assert o['format'] == 'veltrava-updater' and o['format_version'] == 1 and o['updater_version'], line
+if sys.argv[2]:
+    last = json.loads(lines[-1])
+    image = last['image']
+    assert image['source'] == os.fsencode(sys.argv[2]).decode('utf-8', 'replace'), image['source']
+PY
+        }
+        path=$'/no/such/\a\t\x80\xe9\x1b[2J\xc3.syx'
+        timeout 20 "$bin" --check --json --file "$path" > "$scratch/out" 2> "$scratch/err"; status=$?
+        [ $status = 3 ] || fail "--check --json of a path that is not UTF-8 ended with $status, not 3"
+        json_lines "--check --json of a path that is not UTF-8" "$scratch/out" "$path"
+        timeout 20 "$bin" --list-outputs --json > "$scratch/out" 2> /dev/null
+        json_lines "--list-outputs --json" "$scratch/out"
+
+        # A log whose last line was cut short: the record comes on a line of
+        # its own, and is the last JSON line.
+        printf '{"before": 1}\n{"cut' > "$scratch/torn.jsonl"
+        timeout 60 "$bin" --no-window --json --log "$scratch/torn.jsonl" --file "$path" > "$scratch/out" 2> "$scratch/err"; status=$?
+        [ $status = 3 ] || fail "--no-window with a --file that is not UTF-8 ended with $status, not 3: $(program_err "$scratch/err")"
+        json_lines "--no-window --json with a --file that is not UTF-8" "$scratch/out" "$path"
+        [ "$(sed -n 1p "$scratch/torn.jsonl")" = '{"before": 1}' ] && [ "$(sed -n 2p "$scratch/torn.jsonl")" = '{"cut' ] \
+            && [ "$(sed -n 3p "$scratch/torn.jsonl")" = "$(tail -n 1 "$scratch/out")" ] \
+            && [ "$(wc -l < "$scratch/torn.jsonl")" = 3 ] || fail "the torn log holds: $(cat -v "$scratch/torn.jsonl")"
+
+        # A log that is no file takes the record as any; one that refuses it ends the run with 5.
+        for log in /dev/null /dev/full; do
+            timeout 60 "$bin" --no-window --json --log "$log" > "$scratch/out" 2> "$scratch/err"; status=$?
+            err=$(program_err "$scratch/err")
+            json_lines "--no-window --json --log $log" "$scratch/out" built-in
+            if [ "$log" = /dev/null ]; then
+                [ $status = 3 ] && ! grep -qF 'the log' <<< "$err" || fail "--log /dev/null ended with $status, and said: $err"
+            else
+                [ $status = 5 ] && grep -qx 'The record of the update could not be written to the log "/dev/full": No space left on device.' <<< "$err" \
+                    && grep -qF '"exit_status": 5, ' "$scratch/out" || fail "--log /dev/full ended with $status, and said: $err"
+            fi
+        done
+        ;;
+
     no-display)
         # Where no display opens, a start that needs the window says so, why,
         # and how to update without one, and ends with 5; --autoupdate updates
@@ -379,6 +434,55 @@ CASES
 :7399|5|there is no display to show the window on: the display ":7399" refused |
 :7399|3|Veltrava: updating without a window: the display ":7399" refused |--autoupdate --quit-on-failure
 CASES
+        ;;
+
+    stops)
+        # A run stopped by a signal says so, then ends by that signal, so that
+        # the shell sees 130 for Ctrl-C (SIGINT), 143 for SIGTERM and 129 for
+        # SIGHUP; a hang-up sent twice, a moment apart (a closed terminal
+        # window), is one stop. No MIDI output comes here: each run waits for
+        # one when the signal comes.
+        waiting() { grep -q '^Waiting up to' "$1"; }
+        while IFS='|' read -r signals expected; do
+            env -u DISPLAY "$bin" --no-window --wait 60 --output pedal > "$scratch/out" 2> "$scratch/err" &
+            pid=$!
+            pids+=("$pid")
+            outs+=("$scratch/err")
+            wait_until 20 waiting "$scratch/err" || fail "SIG$signals: the run did not say that it waits"
+            for signal in $signals; do
+                kill "-$signal" "$pid"
+                sleep 0.05
+            done
+            wait_until 20 process_ended "$pid" || fail "SIG$signals: the run did not end within 20 s"
+            wait "$pid"
+            status=$?
+            [ "$status" = "$expected" ] || fail "'$signals': the run ended with status $status, not $expected; it said: $(program_err "$scratch/err")"
+            grep -qx 'Stopped while waiting for the MIDI output. Nothing was sent.' "$scratch/err" \
+                || fail "'$signals': the run does not say that it stopped: $(program_err "$scratch/err")"
+        done <<'CASES'
+INT|130
+TERM|143
+HUP|129
+HUP HUP|129
+CASES
+
+        # Ctrl-C in a terminal reaches the shell too (the foreground process
+        # group): the shell loop around the updater ends with it, and the
+        # second run never starts.
+        set -m
+        bash -c 'for run in 1 2; do echo "run $run" >> "$2"; "$1" --no-window --wait 60 --output pedal 2>> "$3"; done; echo "loop ended" >> "$2"' \
+            loop "$bin" "$scratch/loop.log" "$scratch/loop.err" < /dev/null > /dev/null 2>&1 &
+        pid=$!
+        set +m
+        pids+=("$pid")
+        outs+=("$scratch/loop.err")
+        wait_until 20 waiting "$scratch/loop.err" || fail "loop: the run did not say that it waits"
+        kill -INT -- "-$pid"
+        wait_until 20 process_ended "$pid" || fail "loop: the shell did not end within 20 s of Ctrl-C"
+        wait "$pid"
+        status=$?
+        [ "$(cat "$scratch/loop.log")" = "run 1" ] || fail "loop: the loop went on after Ctrl-C: $(tr '\n' '|' < "$scratch/loop.log")"
+        [ "$status" = 130 ] || fail "loop: the shell ended with status $status, not 130"
         ;;
 
     *)

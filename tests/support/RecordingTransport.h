@@ -31,9 +31,9 @@ public:
     bool IsConnected() override;
     int getHeight() override { return 50; }
     void setOutputDevice (int id) override;
-    void selectOutput (const juce::MidiDeviceInfo&) override  { setOutputDevice (1); }
-    int Flush() override;
     void setInputDevice (int) override {}
+    int Flush() override;
+    void selectOutput (const juce::MidiDeviceInfo&) override  { setOutputDevice (1); }
 
     /** Forgets every record and refusal, and every setting made since construction. */
     void clear();

@@ -67,7 +67,7 @@ make_images() {
 
 #------------------------------------------------------------------------------
 # Boots: the cases in turn, in as few boots as they need. Each case is bounded
-# on its own (540 s); one that overruns, or whose end leaves the guest in a
+# on its own (540 s, or VELTRAVA_VM_SECONDS); one that overruns, or whose end leaves the guest in a
 # state it cannot undo, ends that boot, and the next boot runs the cases left.
 # Serial console to a file, no network, software emulation. SMAP is off: with
 # it, the guest kernel faults when Wine returns from a system call under TCG
@@ -77,7 +77,7 @@ make_images() {
 # with no decompression under emulation). qemu runs in this script's process
 # group, and ends with the script however it ends: a stopped run or a time-out
 # leaves no qemu behind.
-case_limit=540
+case_limit="${VELTRAVA_VM_SECONDS:-540}"
 # A boot takes 6 to 16 s to the guest's scripts; one that has not got there
 # after 120 s has hung (once, on a busy host, at the kernel's check of its
 # timer), and is tried again, once.
@@ -186,6 +186,9 @@ if [ "$mode" != check ]; then
         *) cp "$program2" "$work/in/veltrava_pick_hook" ;;
     esac
     cp "$builtin_image" "$work/in/builtin.syx"
+    # The soak's own settings (soak-bench.sh).
+    [ -z "${VELTRAVA_SOAK_SESSIONS:-}" ] || echo "$VELTRAVA_SOAK_SESSIONS" > "$work/in/soak-sessions"
+    [ -z "${VELTRAVA_SOAK_SEED:-}" ] || echo "$VELTRAVA_SOAK_SEED" > "$work/in/soak-seed"
     cp "$pedal" "$work/in/pedal_emulator"
     cp "$recorder" "$work/in/rawmidi_recorder"
     [ -z "$sequencer_bench" ] || cp "$sequencer_bench" "$work/in/sequencer_bench"
@@ -361,7 +364,8 @@ check_pedal_nowindow() {
     [ -n "$received" ] && [ "$received" -lt 495 ] || fail "Ctrl-C: the transfer did not stop ($received messages)"
     exit_status_is full 0
     exit_status_is second 3
-    exit_status_is sigint 2
+    # Stopped by Ctrl-C, it ends by SIGINT, as the shell sees.
+    exit_status_is sigint 130
     exit_status_is plain 5
     exit_status_is window 0
     # The terminal: one progress line, redrawn, mid-transfer and at the end.
@@ -428,6 +432,114 @@ check_pedal_pair() {
     figures "pedal(first copy)"; figures "bench unit(second copy)"
 }
 
+# check_stops LABEL:STATUS...: each stop_run: only whole messages, the image's
+# first ones, as many as the program's last progress line says were sent; the
+# run ended by the signal, with STATUS as the shell sees it.
+check_stops() {
+    local stop label received said
+    for stop in "$@"; do
+        label=${stop%%:*}
+        check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
+        received=$(result "$label" messages)
+        said=$(fact "${label}_count")
+        echo "$label: signal $(fact "${label}_signalled"), the pedal having taken $(fact "${label}_at_pedal_when_signalled") messages; status $(fact "${label}_status"), $(fact "${label}_run_cs") cs"
+        echo "$label: '$(fact "${label}_progress")'$(grep "^FACT ${label}_said " "$work/out/guest.log" | sed "s/^FACT ${label}_said / \/ '/; s/\$/'/" | tr -d '\n'); the pedal took $received"
+        [ "$(fact "${label}_in_pause")" = yes ] || fail "$label: the signal did not land while the pedal had stopped reading"
+        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "$label: the transfer did not stop ($received messages)"
+        [ -n "$said" ] && [ "$said" = "$received" ] || fail "$label: the program's progress line says '$said' messages were sent, the pedal took $received"
+        # A closing line that counts what went must count the same.
+        said=$(grep "^FACT ${label}_said " "$work/out/guest.log" | grep -o '[0-9]\+ of 495' | grep -v "^$received of")
+        [ -z "$said" ] || fail "$label: the program's closing lines say $said messages, the pedal took $received"
+        exit_status_is "$label" "${stop#*:}"
+    done
+}
+
+check_pedal_sockets() {
+    local line
+    # Only the other device there: never taken.
+    exit_status_is none 3
+    echo "none: $(fact none_said)"
+    fact none_said | grep -q "No device's own MIDI port appeared since the start" || fail "none: it does not say that no device came"
+    fact none_said | grep -q 'There before the start, and so not the pedal: [^|]*"Bench Unit' || fail "none: it does not name the other device as there before"
+    # The pedal plugged in after the start: it alone.
+    check_recording "other(the pedal)" amidi <(segment "$out/pedal-other.log" 1) 01 03 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "other(the other device)" amidi "$out/bench.log" 01 02 -
+    exit_status_is other 0
+    echo "other: $(fact other_said)"
+    fact other_first_line | grep -q '^Waiting up to 60 s for the pedal to be plugged in' || fail "other: the first line is '$(fact other_first_line)'"
+    fact other_said | grep -q "(USB port $(fact pedal_usb)), the only device's own port to appear since the start\." \
+        || fail "other: it does not say where the pedal is and why it was taken"
+    [ "$(fact other_last_line)" = "Update completed" ] || fail "other: the outcome is '$(fact other_last_line)'"
+    # The list names each device's socket.
+    grep '^FACT list ' "$work/out/guest.log" | sed 's/^FACT list /list: /'
+    echo "list --json: $(fact list_json)"
+    echo "USB ports: the pedal $(fact pedal_usb), the other device $(fact other_usb)"
+    [ "$(fact pedal_usb)" != "$(fact other_usb)" ] || fail "list: the two devices have one USB port"
+    fact list_json | grep -q "\"usb_port\": \"$(fact pedal_usb)\"" || fail "list --json: no usb_port of the pedal"
+    # A bench that names a socket: the device in it, and no other.
+    check_recording "socket(the pedal's)" amidi "$out/pedal-other.log" 03 04 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "socket(the pedal's),other device" amidi "$out/bench.log" 02 03 -
+    check_recording "socket(the other's)" amidi "$out/bench.log" 03 04 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "socket(the other's),pedal" amidi "$out/pedal-other.log" 04 05 -
+    exit_status_is socket 0
+    exit_status_is socket2 0
+    echo "socket usb:$(fact pedal_usb): '$(fact socket_first_line)' ... '$(fact socket_last_line)'"
+    echo "socket usb:$(fact other_usb): '$(fact socket2_first_line)' ... '$(fact socket2_last_line)'"
+}
+
+check_pedal_stops() {
+    local line
+    check_stops hup2:129
+    echo "hup2: $(fact hup2_signalled)"
+    # Ctrl-C in a terminal, a shell loop around the updater: the loop ends.
+    check_recording "loop(first run)" amidi "$out/pedal-loop.log" 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
+    # The shell logs each run's end: none logged, it ended while the first
+    # update ran, by Ctrl-C, and the second never started.
+    echo "loop: logged '$(fact loop_log)'; the updater said '$(fact loop_last_line)'"
+    [ "$(fact loop_log)" = "run 1 started" ] || fail "loop: the loop went on after Ctrl-C: '$(fact loop_log)'"
+    # A bench's log on /dev/null: written as any file, never a failure.
+    check_recording "devnull(pedal 1)" amidi <(segment "$out/pedal-devnull1.log" 1) 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    check_recording "devnull(pedal 2)" amidi <(segment "$out/pedal-devnull2.log" 1) 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    exit_status_is devnull 0
+    grep '^FACT devnull_said ' "$work/out/guest.log" | sed 's/^FACT devnull_said /devnull said: /'
+    grep -q '^FACT devnull_said 2 pedals: 2 completed\.$' "$work/out/guest.log" || fail "devnull: the last line does not count 2 completed"
+}
+
+# The soak: each session's record against what that pedal's own log shows.
+check_pedal_soak() {
+    local i kind record outcome sent taken cut twice disagree=0 cuts=0 repeats=0 n
+    local -A outcomes=()
+    n=$(fact soak_sessions)
+    echo "soak: seed $(fact soak_seed), $n sessions, $(fact soak_records) records; the run ended with status $(fact soak_status): '$(fact soak_last_line)'"
+    [ "$(fact soak_records)" = "$n" ] || fail "soak: $(fact soak_records) records for $n sessions"
+    for i in $(seq 1 "$n"); do
+        kind=$(awk -v i="$i" '$1 == "FACT" && $2 == "soak_session" && $3 == i { $1 = $2 = $3 = ""; sub(/^ +/, ""); print; exit }' "$work/out/guest.log")
+        record=$(sed -n "${i}p" "$out/soak.jsonl")
+        outcome=$(sed -n 's/.*"outcome": *"\([a-z_]*\)".*/\1/p' <<< "$record")
+        sent=$(sed -n 's/.*"sent": *\([0-9]*\).*/\1/p' <<< "$record")
+        awk -f "$here/recording.awk" -v kind=amidi -v label="soak $i" -v from=01 -v to=02 \
+            -v expect="$work/builtin.hex" -v prefix=1 -v tally=1 -v tol="$tol" <(segment "$out/pedal-soak$i.log" 1) \
+            >> "$work/results.txt" 2>&1
+        taken=$(result "soak $i" messages)
+        cut=$(result "soak $i" cut)
+        [ -n "$taken" ] || taken=0
+        # More messages than the image holds: it was sent twice while the pedal stayed.
+        twice=$(( taken > 495 ))
+        outcomes[$outcome]=$(( ${outcomes[$outcome]:-0} + 1 ))
+        [ "${cut:-0}" = 0 ] || cuts=$((cuts + 1))
+        [ "$twice" = 0 ] || repeats=$((repeats + 1))
+        case "$outcome:$kind" in
+            completed:*) [ "$sent" = 495 ] && [ "$taken" = 495 ] ;;
+            failed:unplug*) [ "$sent" = "$taken" ] ;;
+            *) false ;;
+        esac || { disagree=$((disagree + 1)); echo "soak $i ($kind): the record says $outcome, $sent sent; the pedal took $taken whole"; }
+    done
+    echo "soak outcomes: $(for o in "${!outcomes[@]}"; do printf '%s %s; ' "$o" "${outcomes[$o]}"; done)records that disagree: $disagree, sessions with a cut message: $cuts, pedals updated twice: $repeats"
+    [ "$disagree" = 0 ] || fail "soak: $disagree records disagree with their pedals"
+    [ "$cuts" = 0 ] || fail "soak: $cuts sessions with a cut message"
+    [ "$repeats" = 0 ] || fail "soak: $repeats pedals updated twice"
+}
+
 check_pedal_user() {
     local label received said node line
     # The desktop user's run: the pedal was plugged in while it waited.
@@ -444,22 +556,7 @@ check_pedal_user() {
         *" mode_before=600 pedal_port_listed=yes"*) ;;
         *) fail "user: the pedal's raw MIDI device was not seen root's (0600) while its port was listed" ;;
     esac
-    # Each stop: only whole messages, the image's first ones, as many as the
-    # program's last progress line says were sent.
-    for label in sigint sighup; do
-        check_recording "$label" amidi "$out/pedal-$label.log" 01 02 "$work/builtin.hex" -v prefix=1 -v tally=1
-        received=$(result "$label" messages)
-        said=$(fact "${label}_count")
-        echo "$label: signal $(fact "${label}_signalled"), the pedal having taken $(fact "${label}_at_pedal_when_signalled") messages; status $(fact "${label}_status"), $(fact "${label}_run_cs") cs"
-        echo "$label: '$(fact "${label}_progress")'$(grep "^FACT ${label}_said " "$work/out/guest.log" | sed "s/^FACT ${label}_said / \/ '/; s/\$/'/" | tr -d '\n'); the pedal took $received"
-        [ "$(fact "${label}_in_pause")" = yes ] || fail "$label: the signal did not land while the pedal had stopped reading"
-        [ -n "$received" ] && [ "$received" -lt 495 ] || fail "$label: the transfer did not stop ($received messages)"
-        [ -n "$said" ] && [ "$said" = "$received" ] || fail "$label: the program's progress line says '$said' messages were sent, the pedal took $received"
-        # A closing line that counts what went must count the same.
-        said=$(grep "^FACT ${label}_said " "$work/out/guest.log" | grep -o '[0-9]\+ of 495' | grep -v "^$received of")
-        [ -z "$said" ] || fail "$label: the program's closing lines say $said messages, the pedal took $received"
-        exit_status_is "$label" 2
-    done
+    check_stops sigint:130 sighup:129
     # No output named, the pedal the one hardware output.
     check_recording "no output named" amidi "$out/pedal-sighup.log" 02 03 "$work/builtin.hex" -v pace=full -v tally=1
     exit_status_is noname 0
@@ -509,7 +606,7 @@ check_pedal_bench() {
         || fail "bench: the last line does not count 2 completed and 1 failed"
     [ "$(fact bench_json_ends)" = 3 ] || fail "bench: --json wrote $(fact bench_json_ends) end lines, not 3"
     # Ctrl-C while waiting, nothing plugged in.
-    exit_status_is benchstop 3
+    exit_status_is benchstop 130
     echo "bench, Ctrl-C while waiting: '$(fact benchstop_last_line)', status $(fact benchstop_status), $(fact benchstop_end_cs) cs after the signal"
     [ "$(fact benchstop_last_line)" = "No pedal was updated." ] || fail "bench: a stop while waiting did not end with 'No pedal was updated.'"
 }
@@ -542,6 +639,15 @@ check_pedal_busy() {
     echo "box '$(fact box_title)' (OCR): $(fact box_text)"
     echo "status line after the box (OCR): $(fact status_line)"
     exit_status_is program 3
+}
+
+check_pedal_names() {
+    check_recording "names(no window)" amidi "$out/pedal-names.log" 01 02 "$work/builtin.hex" -v pace=full -v tally=1
+    echo "port made (aconnect -o, cat -v): $(fact names_port)"
+    echo "list (cat -v): $(fact names_list)"
+    echo "screen (cat -v): $(fact names_screen)"
+    echo "terminal's title after: $(fact names_title)"
+    [ "$(fact names_list_status)" = 0 ] || fail "--list-outputs ended with '$(fact names_list_status)', not 0"
 }
 
 out="$work/out"
@@ -718,9 +824,13 @@ case "$case_name" in
             pedal-replug) check_pedal_replug ;;
             pedal-busy) check_pedal_busy ;;
             pedal-nowindow) check_pedal_nowindow ;;
+            pedal-names) check_pedal_names ;;
             pedal-pair) check_pedal_pair ;;
             pedal-user) check_pedal_user ;;
             pedal-bench) check_pedal_bench ;;
+            pedal-sockets) check_pedal_sockets ;;
+            pedal-stops) check_pedal_stops ;;
+            pedal-soak) check_pedal_soak ;;
             *) fail "unknown case $case_name" ;;
         esac
         ;;

@@ -136,6 +136,7 @@ TEST (CommandLine, AValueThatIsMissingOrWrongIsOneProblemNamingItsOption)
         { "--no-window --wait 5s",                    "--wait needs a whole number of seconds",   "",      0,  false },
         { "--no-window --wait",                       "--wait needs a value, and none follows it", "",     0,  false },
         { "--no-window --wait --output pedal",        "--wait needs a value, but --output follows it", "pedal", 0, false },
+        { "--no-window --output pedal --repeat 5s",   "--repeat needs a whole number of pedals (0: until Ctrl-C), and \"5s\" is not one", "pedal", 0, false },
         { "--no-window --output",                     "--output needs a value, and none follows it", "",   0,  false },
         { "--no-window --output \"\"",                "--output's value is empty",                "",      0,  false },
         { "--no-window --output \"\" --wait 5",       "--output's value is empty",                "",      5,  false },
@@ -164,5 +165,37 @@ TEST (CommandLine, AValueThatIsMissingOrWrongIsOneProblemNamingItsOption)
         EXPECT_EQ (o.outputNumberGiven, row.numberGiven);
         EXPECT_TRUE (o.unknownOptions.isEmpty()) << o.unknownOptions.joinIntoString (" ");
         EXPECT_TRUE (o.noWindow);
+    }
+}
+
+// Each row of the one table is whole: a name that no other row has (in any
+// case: the long ones are matched so), what it does, and a value's word in
+// the help just where a value follows; a value that can be refused says what
+// it must be.
+TEST (CommandLine, EachOptionOfTheTableIsWholeAndHasANameOfItsOwn)
+{
+    juce::StringArray names;
+
+    for (const auto& option : CommandLineOptions::options())
+    {
+        SCOPED_TRACE (option.name);
+        const auto takesValue = option.value != CommandLineOptions::Value::none;
+        const auto refusable = option.value == CommandLineOptions::Value::whole
+                            || option.value == CommandLineOptions::Value::outputNumber;
+
+        EXPECT_TRUE (juce::String (option.name).startsWith ("--"));
+        EXPECT_EQ (juce::String (option.name), juce::String (option.name).toLowerCase());
+        EXPECT_FALSE (names.contains (option.name, true));
+        names.add (option.name);
+
+        if (option.shortName != nullptr)
+        {
+            EXPECT_FALSE (names.contains (option.shortName));
+            names.add (option.shortName);
+        }
+
+        EXPECT_NE (option.read, nullptr);
+        EXPECT_EQ (option.valueName != nullptr, takesValue);
+        EXPECT_EQ (option.wanted != nullptr, refusable);
     }
 }

@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/CommandLineTool.h"
+#include "ui/JsonLines.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
         { "-V",                                "Veltrava firmware updater 1.0;" },
         { "-v",                                nullptr },
         { "-H",                                nullptr },
-        { "--list-outputs --json",             "[{\"number\": 1, \"name\": \"Midi Through Port-0\", \"identifier\": \"out-1\", "
+        { "--list-outputs --json",             "{\"format\": \"veltrava-updater\", \"format_version\": 1, \"updater_version\": \"1.0\", \"outputs\": [{\"number\": 1, \"name\": \"Midi Through Port-0\", \"identifier\": \"out-1\", "
                                                "\"hardware\": false}, {\"number\": 2, \"name\": \"Pedal MIDI 1\"" },
         { "--version",                         "Veltrava firmware updater 1.0; built-in firmware 1.0.01 - R473\n" },
         { "--list-outputs",                    outputs },
@@ -63,17 +64,80 @@ TEST (CommandLineTool, AnswersHelpVersionAndTheOutputListOnlyBeforeAFile)
         EXPECT_TRUE (errors.isEmpty()) << errors;
     }
 
-    // Every option the program takes is in the help.
     juce::String help, none;
     CommandLineTool::run (CommandLineOptions::parse ("--help"), help, none, &devices);
 
-    for (auto* option : { "--autoupdate", "--outputid N", "--quit-on-failure", "--file PATH", "--list-outputs",
-                          "--version", "--help", "-V", "-h", "--check", "--json", "--no-window", "--wait SECONDS",
-                          "--output TEXT", "--repeat N", "--log PATH" })
-        EXPECT_TRUE (help.contains (option)) << option;
-
     for (auto* status : { "0 an update completed", "1 the update failed", "3 no update ran", "4 another copy" })
         EXPECT_TRUE (help.replace ("\n", " ").contains (status)) << status;
+}
+
+// The help's list is the table's: each option it shows, with its value's word,
+// at the start of a line, and no option in the help (the ways to run it and
+// the prose included) that the table does not show.
+TEST (CommandLineTool, HelpListsTheOptionsOfTheTable)
+{
+    const auto help = CommandLineTool::usage ("veltrava-updater");
+    const auto lines = juce::StringArray::fromLines (help);
+    juce::StringArray shown;
+
+    for (const auto& option : CommandLineOptions::options())
+    {
+        SCOPED_TRACE (option.name);
+        const auto label = (option.shortName != nullptr ? juce::String (option.shortName) + ", " : juce::String())
+                           + option.name + (option.valueName != nullptr ? juce::String (" ") + option.valueName : "");
+        bool listed = false;
+
+        for (const auto& line : lines)
+            listed = listed || line.startsWith ("  " + label + "  ");
+
+        EXPECT_EQ (listed, option.help != nullptr) << help;
+
+        if (option.help != nullptr)
+        {
+            shown.add (option.name);
+
+            if (option.shortName != nullptr)
+                shown.add (option.shortName);
+        }
+    }
+
+    for (const auto& word : juce::StringArray::fromTokens (help, " \n[]|(),;:.'\"", {}))
+    {
+        const auto looksLikeOption = word.startsWithChar ('-') && word.length() > 1
+                                     && juce::CharacterFunctions::isLetter (word[word[1] == '-' ? 2 : 1]);
+
+        EXPECT_TRUE (! looksLikeOption || shown.contains (word)) << word;
+    }
+}
+
+// Every line of the help fits an 80-column terminal, as the program is
+// installed (and as it is built), its option texts wrapped at spaces only.
+TEST (CommandLineTool, HelpFitsEightyColumns)
+{
+    for (auto* program : { "veltrava-updater", "Veltrava.exe", "Veltrava" })
+    {
+        SCOPED_TRACE (program);
+        const auto help = CommandLineTool::usage (program);
+
+        EXPECT_TRUE (help.startsWith (juce::String ("Usage: ") + program + " [--autoupdate")) << help;
+        EXPECT_TRUE (help.endsWith (".\n"));
+
+        for (const auto& line : juce::StringArray::fromLines (help))
+        {
+            EXPECT_LT (line.length(), 80) << line;
+            EXPECT_FALSE (line.endsWithChar (' ')) << line;
+        }
+    }
+
+    // Each option's text, read back across its lines, is the table's whole.
+    const auto help = CommandLineTool::usage ("veltrava-updater");
+    auto joined = help.replace ("\n", " ");
+
+    while (joined.contains ("  "))
+        joined = joined.replace ("  ", " ");
+
+    for (const auto& option : CommandLineOptions::options())
+        EXPECT_TRUE (option.help == nullptr || joined.contains (option.help)) << option.name;
 }
 
 TEST (CommandLineTool, JoinsArgumentsAsJuceDoes)
@@ -85,6 +149,15 @@ TEST (CommandLineTool, JoinsArgumentsAsJuceDoes)
     // An empty argument (a shell variable that is empty) stays visible.
     const char* empty[] = { "prog", "--no-window", "--output", "" };
     EXPECT_EQ (CommandLineTool::joinArguments (4, empty), "--no-window --output \"\"");
+
+    // Bytes that are not UTF-8 are U+FFFD from the start: JUCE's String calls
+    // would write past their buffers on them.
+    const char* bytes[] = { "prog", "--check", "--json", "--file", "/tmp/\x80\a" "abcdefghijklmnopqrstuvwxyz\xe9.syx" };
+    const auto options = CommandLineOptions::parse (CommandLineTool::joinArguments (5, bytes));
+    EXPECT_EQ (options.path, juce::String (juce::CharPointer_UTF8 ("/tmp/\xef\xbf\xbd\a" "abcdefghijklmnopqrstuvwxyz\xef\xbf\xbd.syx")));
+    juce::String output, errors;
+    EXPECT_EQ (CommandLineTool::run (options, output, errors), 3);
+    EXPECT_TRUE (output.contains ("\"source\": \"/tmp/\\ufffd\\u0007abcdefghijklmnopqrstuvwxyz\\ufffd.syx\"")) << output;
 }
 
 TEST (CommandLineOptions, QuitOnFailureOnlyInTheUnattendedMode)
@@ -101,11 +174,12 @@ TEST (CommandLineTool, AnEmptyListSaysSoAndWhyOnStandardError)
 {
     struct Case { const char* commandLine; const char* whyNoMidi; const char* output; const char* errors; int status; };
 
+    const auto* emptyList = "{\"format\": \"veltrava-updater\", \"format_version\": 1, \"updater_version\": \"1.0\", \"outputs\": []}\n";
     const Case cases[] = {
         { "--list-outputs",        "",              "",     "There is no MIDI output.\n", 0 },
-        { "--list-outputs --json", "",              "[]\n", "There is no MIDI output.\n", 0 },
+        { "--list-outputs --json", "",              emptyList, "There is no MIDI output.\n", 0 },
         { "--list-outputs",        "it is missing", "",     "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
-        { "--list-outputs --json", "it is missing", "[]\n", "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
+        { "--list-outputs --json", "it is missing", emptyList, "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
     };
 
     for (const auto& c : cases)
@@ -145,11 +219,16 @@ TEST (CommandLineTool, CheckReportsTheImageOrWhyItWouldNotBeSent)
             "Time at the normal pace: 0:01 ", "Time at the fast pace: 0:01 ", "Pace of an update without a window: normal\n" },
           {} },
         { "--check --json --file " + good.getFullPathName(), 0,
-          { "{\"source\": " + juce::JSON::toString (juce::var (good.getFullPathName())) + ", \"messages\": 3, \"bytes\": 333, \"largest_message\": 300, ",
-            "\"normal_pace_ms\": 141, \"fast_pace_ms\": 45, \"pace\": \"normal\", \"valid\": true}\n" }, {} },
+          { "{\"format\": \"veltrava-updater\", \"format_version\": 1, \"updater_version\": \"1.0\", \"valid\": true, \"image\": {\"source\": " + JsonLines::line (good.getFullPathName())
+              + ", \"messages\": 3, \"bytes\": 333, \"largest_message\": 300, ",
+            "\"normal_pace_ms\": 141, \"fast_pace_ms\": 45, \"pace\": \"normal\"}}\n" }, {} },
         { "--check --file " + damaged.getFullPathName(), 3, {}, "damaged.syx" },
-        { "--check --json --file " + damaged.getFullPathName(), 3, { "{\"valid\": false, " }, "damaged.syx" },
+        { "--check --json --file " + damaged.getFullPathName(), 3, { "{\"format\": \"veltrava-updater\", \"format_version\": 1, \"updater_version\": \"1.0\", \"valid\": false, \"image\": {\"source\": ", "\"sha256\": null, ", "}, \"message\": \"" },
+          "damaged.syx" },
         { "--check --file /no/such/file.syx", 3, {}, "/no/such/file.syx not found" },
+        // --file takes the rest of the line: options after it are part of the path, and said to be.
+        { "--check --file /no/such/file.syx --json", 3, {},
+          "could not be found.\n--file takes the rest of the command line as its path, so it must come last: \"--json\" was read as part of the path." },
     };
 
     for (const auto& c : cases)

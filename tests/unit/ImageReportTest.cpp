@@ -1,6 +1,5 @@
 #include "support/MemoryImage.h"
 #include "ui/ImageReport.h"
-#include "ui/JsonLines.h"
 
 #include <gtest/gtest.h>
 
@@ -42,24 +41,4 @@ TEST (ImageReport, TimesReadAsMinutesAndSecondsRoundedUp)
 
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ (ImageReport::minutesAndSeconds (seconds), text) << seconds;
-}
-
-// The JSON lines: one line each, with the fields the manual page names.
-TEST (JsonLines, ShapesAreOneLineWithTheirFields)
-{
-    const OutputChoice::Listed pedal { juce::MidiDeviceInfo ("Pedal \"MIDI\" 1", "24-0"), "Pedal \"MIDI\" 1", true };
-    EXPECT_EQ (JsonLines::line (JsonLines::output (pedal, 2)),
-               "{\"number\": 2, \"name\": \"Pedal \\\"MIDI\\\" 1\", \"identifier\": \"24-0\", \"hardware\": true}");
-    EXPECT_EQ (JsonLines::line (JsonLines::outputs ({})), "[]");
-
-    const auto start = JsonLines::line (JsonLines::event ("end", juce::Time (1797579005123LL),
-                                                          { { "exit_status", 0 }, { "elapsed_ms", JsonLines::milliseconds (8.1234567) } }));
-    EXPECT_EQ (start, "{\"event\": \"end\", \"time\": \"2026-12-18T07:30:05.123Z\", \"exit_status\": 0, \"elapsed_ms\": 8123}");
-    EXPECT_FALSE (start.containsChar ('\n'));
-
-    const auto parsed = juce::JSON::parse (JsonLines::line (JsonLines::image (ImageReport::of (nullptr, 0, true), "built-in")));
-    for (auto* field : { "source", "messages", "bytes", "largest_message", "sha256", "normal_pace_ms",
-                         "fast_pace_ms", "pace" })
-        EXPECT_TRUE (parsed.hasProperty (field)) << field;
-    EXPECT_EQ (parsed["pace"].toString(), "fast");
 }

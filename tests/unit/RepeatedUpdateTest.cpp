@@ -2,7 +2,7 @@
 
 #include "app/StopRequests.h"
 #include "app/UnattendedPolicy.h"
-#include "app/UnitLog.h"
+#include "ui/JsonLines.h"
 #include "support/FakeMidiDeviceLayer.h"
 #include "support/MemoryImage.h"
 #include "support/MessageLoop.h"
@@ -109,8 +109,14 @@ TEST_F (RepeatedUpdateTest, EachPedalOnceThenTheNextAfterItHasGone)
         EXPECT_EQ (r["outcome"].toString(), "completed");
         EXPECT_EQ ((int) r["exit_status"], 0);
         EXPECT_EQ (r["output"]["name"].toString(), "Pedal MIDI 1");
-        EXPECT_TRUE (r["output"]["identifier"].toString().startsWith ("out-")) << juce::JSON::toString (r, true);
-        EXPECT_EQ (r["image_sha256"].toString().length(), 64);
+        EXPECT_TRUE (r["output"]["identifier"].toString().startsWith ("out-")) << JsonLines::line (r);
+        EXPECT_EQ (r["format"].toString(), JsonLines::formatName);
+        EXPECT_EQ ((int) r["format_version"], JsonLines::formatVersion);
+        EXPECT_EQ (r["updater_version"].toString(), JUCE_APPLICATION_VERSION_STRING);
+        EXPECT_EQ (r["image"]["source"].toString(), image);
+        EXPECT_EQ ((int) r["image"]["messages"], 12);
+        EXPECT_EQ ((int) r["image"]["bytes"], 12 * 30);
+        EXPECT_EQ (r["image"]["sha256"].toString().length(), 64);
         EXPECT_EQ ((int) r["sent"], 12);
         EXPECT_EQ ((int) r["total"], 12);
         EXPECT_GE ((int) r["elapsed_ms"], (int) r["pause_floor_ms"]);
@@ -121,9 +127,10 @@ TEST_F (RepeatedUpdateTest, EachPedalOnceThenTheNextAfterItHasGone)
 
     // The JSON lines carry the same records, each pedal's numbered, then the run's summary.
     ASSERT_GE (jsonLines.size(), 2);
-    EXPECT_EQ (jsonLines[jsonLines.size() - 2], juce::JSON::toString (logged.getLast(), true));
+    EXPECT_EQ (jsonLines[jsonLines.size() - 2], JsonLines::line (logged.getLast()));
     const auto summary = juce::JSON::parse (jsonLines[jsonLines.size() - 1]);
     EXPECT_EQ (summary["event"].toString(), "summary");
+    EXPECT_EQ ((int) summary["format_version"], JsonLines::formatVersion);
     EXPECT_EQ ((int) summary["exit_status"], 0);
     EXPECT_EQ ((int) summary["pedals"], 2);
     EXPECT_EQ ((int) summary["outcomes"]["completed"], 2);
@@ -237,25 +244,51 @@ TEST_F (RepeatedUpdateTest, ItStartsOnlyWithAnOutputToMatchAndALogItCanWrite)
     }
 }
 
-// Each line is appended whole and on the disk before append returns; other
-// runs' lines stay.
-TEST (UnitLog, AppendsWholeLinesAndKeepsWhatWasThere)
+// A log that is not a file on a disk is written as any log (nothing to sync):
+// every pedal is updated. One that refuses a record ends the run after that
+// pedal, with 5, and says so; the next pedal is not looked for.
+TEST_F (RepeatedUpdateTest, ALogThatIsNoFileIsWrittenAndOneThatRefusesARecordEndsTheRunWith5)
 {
-    TempFolder folder ("unitlog");
-    const auto file = folder.write ("log.jsonl", { '{', '}', '\n' });
-    juce::String why;
+    const struct { const char* log; int status; int pedals; const char* endsWith; } table[] = {
+        { "/dev/null", UnattendedPolicy::completedOrInteractive, 2, "\n2 pedals: 2 completed.\n" },
+        { "/dev/full", UnattendedPolicy::cannotStart,            1,
+          "The record of pedal 1 could not be written to the log \"/dev/full\": " },
+    };
 
+    for (const auto& c : table)
     {
-        UnitLog log;
-        ASSERT_TRUE (log.open (file, why)) << why;
-        EXPECT_TRUE (log.append ("{\"a\": 1}", why)) << why;
-        EXPECT_TRUE (log.append ("{\"b\": 2}", why)) << why;
+        SCOPED_TRACE (c.log);
+
+        if (! juce::File (c.log).exists())
+            GTEST_SKIP() << "no " << c.log << " here";
+
+        printed.clear();
+        jsonLines.clear();
+        logFile = juce::File (c.log);
+        auto run = makeRun ("--repeat 2 --output pedal");
+        devices.addOutput ("Pedal MIDI 1");
+        run->start();
+
+        if (c.pedals == 2)
+        {
+            ASSERT_TRUE (MessageLoop::runUntil ([&] { return printed.contains ("to go (unplugged, or restarting)"); }, 20000))
+                << printed;
+            devices.removeOutput ("Pedal MIDI 1");
+            ASSERT_TRUE (MessageLoop::runUntil ([&] { return printed.contains ("Pedal 2 of 2: waiting"); }, 20000)) << printed;
+            devices.addOutput ("Pedal MIDI 1");
+        }
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return run->hasEnded(); }, 20000)) << printed;
+        EXPECT_EQ (run->getExitStatus(), c.status) << printed;
+        EXPECT_EQ (run->getPedalsUpdated(), c.pedals);
+        EXPECT_EQ (count (printed, "Update completed"), c.pedals) << printed;
+        EXPECT_TRUE (printed.contains (c.endsWith)) << printed;
+        EXPECT_TRUE (printed.endsWith (c.pedals == 2 ? "2 pedals: 2 completed.\n" : "1 pedal: 1 completed.\n")) << printed;
+        EXPECT_EQ (count (printed, "Pedal 2 of 2: waiting"), c.pedals - 1) << printed;
+
+        const auto summary = juce::JSON::parse (jsonLines[jsonLines.size() - 1]);
+        EXPECT_EQ ((int) summary["exit_status"], c.status);
+        EXPECT_TRUE (summary["message"].toString().contains (juce::String (c.endsWith).trim())) << jsonLines.joinIntoString ("\n");
+        devices.removeOutput ("Pedal MIDI 1");
     }
-
-    EXPECT_EQ (file.loadFileAsString(), "{}\n{\"a\": 1}\n{\"b\": 2}\n");
-
-    UnitLog closed;
-    EXPECT_FALSE (closed.append ("x", why));
-    EXPECT_FALSE (closed.open (folder.child ("no/such/folder/log"), why));
-    EXPECT_TRUE (why.isNotEmpty());
 }

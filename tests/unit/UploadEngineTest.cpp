@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -84,63 +83,6 @@ namespace
         std::unique_ptr<ProbeTiming> timing;
         std::unique_ptr<BasicSysexProtocolClass> protocol;    // deleted first: stops the worker
     };
-}
-
-//==============================================================================
-TEST (Progress, RoundsToHundredthsWithHalvesToEvenAndOnlyOneGivesOne)
-{
-    const std::pair<double, double> table[] = {
-        { 0.125, 0.12 }, { 0.375, 0.38 }, { 0.015, 0.02 }, { 0.005, 0.0 },
-        { 0.5, 0.5 },    { 0.0, 0.0 },    { 0.985, 0.98 }, { 0.994, 0.99 },
-        // Near 1: a bar that reads 100 % means that the last byte has gone.
-        { 0.99, 0.99 },  { 0.995, 0.99 }, { 0.9951, 0.99 }, { 0.999999, 0.99 },
-        { std::nextafter (1.0, 0.0), 0.99 }, { 1.0, 1.0 },
-    };
-
-    for (auto [in, out] : table)
-    {
-        ProgressClass p;
-        p.setProgress (in);
-        EXPECT_EQ (p.getProgress(), out) << "setProgress(" << in << ")";
-    }
-}
-
-TEST (UploadPause, OwedAfterEachMessage)
-{
-    const struct { unsigned long length; bool fullSpeed; uint32_t ms; } table[] = {
-        { 9, false, 13 }, { 599, false, 209 }, { 2, false, 10 }, { 30000, false, 10010 },
-        { 9, true, 15 },  { 599, true, 15 },   { 30000, true, 15 },
-    };
-
-    for (auto& c : table)
-        EXPECT_EQ (UploadTiming::pauseMilliseconds (c.length, c.fullSpeed), c.ms)
-            << c.length << " bytes" << (c.fullSpeed ? " at full speed" : "");
-}
-
-TEST (Progress, OnlyAChangeSendsAChangeMessage)
-{
-    ProgressClass p;
-    ChangeCounter counter (p);
-
-    p.setProgress (0.001);          // rounds to the stored 0
-    p.setProgressText ("");         // equal to the stored text
-    ASSERT_TRUE (MessageLoop::flush());
-    EXPECT_EQ (counter.count, 0);
-
-    p.setProgress (0.5);
-    ASSERT_TRUE (MessageLoop::flush());
-    EXPECT_EQ (counter.count, 1);
-
-    p.setProgress (0.504);
-    p.setProgressText ("Busy");
-    ASSERT_TRUE (MessageLoop::flush());
-    EXPECT_EQ (counter.count, 2);
-    EXPECT_EQ (p.getProgress(), 0.5);
-    EXPECT_EQ (p.getProgressText(), "Busy");
-
-    p.setProgressText ("Busy");
-    ASSERT_TRUE (MessageLoop::flush());
-    EXPECT_EQ (counter.count, 2);
 }
 
 //==============================================================================
@@ -312,14 +254,18 @@ TEST_F (UploadEngine, ExitRequestDuringAPauseLetsThePauseRunOut)
 
 // A stop lets the message being written go whole, then flushes the transport
 // so that what went reaches the device before the transfer ends as stopped;
-// an exit request, or a flush that fails, leaves messages that the device may
-// not have taken, and says so.
+// an exit request, or a flush that stalls, leaves messages that the device may
+// not have taken, and says so. A device that goes, or drops what it took,
+// during the stop fails the transfer: the stop hides no failure.
 TEST_F (UploadEngine, AStopFlushesWhatWentBeforeItEnds)
 {
-    const struct { const char* name; bool exitRequest; int flushResult; int flushes; bool pending; } cases[] = {
-        { "stop",                       false, txSent,    1, false },
-        { "stop, the device stalls",    false, txStalled, 1, true },
-        { "exit request",               true,  txSent,    0, true },
+    using Outcome = ProtocolBaseClass::Outcome;
+    const struct { const char* name; bool exitRequest; int flushResult; int flushes; bool pending; Outcome outcome; } cases[] = {
+        { "stop",                       false, txSent,    1, false, Outcome::stopped },
+        { "stop, the device stalls",    false, txStalled, 1, true,  Outcome::stopped },
+        { "stop, the device goes",      false, txGone,    1, false, Outcome::failed },
+        { "stop, the device drops",     false, txLost,    1, false, Outcome::failed },
+        { "exit request",               true,  txSent,    0, true,  Outcome::stopped },
     };
 
     for (auto& c : cases)
@@ -337,7 +283,7 @@ TEST_F (UploadEngine, AStopFlushesWhatWentBeforeItEnds)
             protocol->stopAfterMessage();
 
         ASSERT_TRUE (runToEnd());
-        EXPECT_EQ (protocol->getOutcome(), ProtocolBaseClass::Outcome::stopped);
+        EXPECT_EQ (protocol->getOutcome(), c.outcome);
         EXPECT_LT (transport.getCount(), 4u);
         EXPECT_EQ (transport.getFlushCount(), c.flushes);
 

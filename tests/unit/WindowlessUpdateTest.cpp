@@ -7,6 +7,9 @@
 #include "support/TempFolder.h"
 #include "app/StopRequests.h"
 
+#include "ui/JsonLines.h"
+#include "devices/Utf8Text.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -227,9 +230,40 @@ TEST_F (WindowlessUpdateTest, WithWaitARefusedOpenIsTriedAgainUntilTheWaitEnds)
     EXPECT_TRUE (printed.contains ("is in use by another program")) << printed;
 }
 
-// A stop before anything was sent, during the start or the wait, ends with 3:
-// no update ran.
-TEST_F (WindowlessUpdateTest, AStopBeforeTheTransferSendsNothingAndEndsWithThree)
+// With --wait and nothing named, a device's port plugged in before the start
+// (a keyboard, say) is never taken: only one that comes during the wait, and
+// the first line says why it was taken.
+TEST_F (WindowlessUpdateTest, WithWaitAndNothingNamedOnlyADevicePluggedInSinceIsTaken)
+{
+    devices.setHardware ("Pedal A", true);
+    auto update = makeUpdate ("--no-window --wait 60 --file " + writeImage (5, 30));
+    update->start();
+    ASSERT_TRUE (MessageLoop::flush());
+    EXPECT_FALSE (update->hasEnded()) << printed;
+    EXPECT_TRUE (printed.contains ("Waiting up to 60 s for the pedal to be plugged in")) << printed;
+
+    devices.addOutput ("Pedal C");
+    devices.setHardware ("Pedal C", true);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (devices.getSent ("Pedal C"), messages);
+    EXPECT_TRUE (devices.getSent ("Pedal A").empty());
+    EXPECT_TRUE (printed.contains ("\"Pedal C\", the only device's own port to appear since the start.\n")) << printed;
+
+    // None comes: 3, and the words name what was there before.
+    printed.clear();
+    update = makeUpdate ("--no-window --wait 1 --file " + writeImage (5, 30));
+    update->start();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+    EXPECT_TRUE (printed.contains ("No device's own MIDI port appeared since the start")) << printed;
+    EXPECT_TRUE (printed.contains ("There before the start, and so not the pedal: \"Pedal A\" and \"Pedal C\".")) << printed;
+    EXPECT_TRUE (devices.getSent ("Pedal A").empty());
+}
+
+// A stop before anything was sent, during the start or the wait, ends the run
+// as stopped (2), nothing sent, its record saying so.
+TEST_F (WindowlessUpdateTest, AStopBeforeTheTransferSendsNothingAndEndsAsStopped)
 {
     const auto image = writeImage (3, 20);
 
@@ -253,7 +287,9 @@ TEST_F (WindowlessUpdateTest, AStopBeforeTheTransferSendsNothingAndEndsWithThree
         }
 
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted);
+        EXPECT_TRUE (update->wasStopped());
+        EXPECT_EQ (update->getRecord()["outcome"].toString(), "stopped");
         EXPECT_TRUE (printed.contains ("Nothing was sent.")) << printed;
         EXPECT_EQ (devices.getSentCount(), 0u);
     }
@@ -373,6 +409,9 @@ TEST_F (WindowlessUpdateTest, WithJsonEveryStepIsALineAndTheEndComesOnceLast)
         const auto parsed = juce::JSON::parse (line);
         ASSERT_TRUE (parsed.isObject()) << line;
         EXPECT_TRUE (parsed["time"].toString().endsWithChar ('Z')) << line;
+        EXPECT_EQ (parsed["format"].toString(), JsonLines::formatName) << line;
+        EXPECT_EQ ((int) parsed["format_version"], JsonLines::formatVersion) << line;
+        EXPECT_EQ (parsed["updater_version"].toString(), JUCE_APPLICATION_VERSION_STRING) << line;
         events.add (parsed);
     }
 
@@ -392,6 +431,8 @@ TEST_F (WindowlessUpdateTest, WithJsonEveryStepIsALineAndTheEndComesOnceLast)
     EXPECT_EQ ((int) end["sent"], 20);
     EXPECT_EQ ((int) end["total"], 20);
     EXPECT_EQ (end["message"].toString(), "Update completed");
+    // The record names the image as the start did.
+    EXPECT_EQ (JsonLines::line (end["image"]), JsonLines::line (start["image"]));
     // The pedal's pause, as the link's record and its summary line tell it.
     EXPECT_EQ ((int) end["pedal_pauses"], 1);
     EXPECT_GE ((int) end["longest_pause_ms"], 1000);
@@ -453,6 +494,10 @@ TEST_F (WindowlessUpdateTest, WithJsonARunThatSendsNothingEndsWithOneLine)
         EXPECT_EQ ((int) end["exit_status"], c.status);
         EXPECT_EQ ((int) end["sent"], 0);
         EXPECT_TRUE (end["message"].toString().contains (c.says)) << lines[0];
+        // The image, read before the output was looked for: named though nothing was sent.
+        EXPECT_EQ (end["image"]["source"].toString(), "built-in");
+        EXPECT_EQ (end["image"]["sha256"].isVoid(), c.status == UnattendedPolicy::cannotStart) << lines[0];
+        EXPECT_EQ ((int) end["image"]["messages"], c.status == UnattendedPolicy::cannotStart ? 0 : 495) << lines[0];
         EXPECT_EQ (printed.indexOf (c.says), printed.lastIndexOf (c.says)) << printed;
         EXPECT_TRUE (printed.contains (c.says)) << printed;
         EXPECT_EQ (devices.getSentCount(), 0u);
@@ -490,4 +535,69 @@ TEST_F (WindowlessUpdateTest, WithLogItsRecordIsAppendedAndALogItCannotWriteSend
     EXPECT_TRUE (printed.contains ("x.jsonl\" cannot be written: ")) << printed;
     EXPECT_TRUE (printed.endsWith (". Nothing was sent.\n")) << printed;
     EXPECT_EQ (devices.getSentCount(), 0u);
+}
+
+// A record the log refuses (a full disk) ends the run with 5, though the pedal
+// was updated, and says so: on standard error and in the last JSON line.
+TEST_F (WindowlessUpdateTest, ARecordTheLogRefusesEndsTheRunWith5)
+{
+    if (! juce::File ("/dev/full").exists())
+        GTEST_SKIP() << "no /dev/full here";
+
+    auto update = makeUpdate ("--no-window --json --outputid 2 --log /dev/full --file " + writeImage (5, 20));
+    juce::StringArray lines;
+    update->onJsonLine = [&lines] (const juce::String& line) { lines.add (line); };
+    update->start();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+
+    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::cannotStart) << printed;
+    EXPECT_EQ (devices.getSentCount(), 5u);
+    EXPECT_TRUE (printed.contains ("Update completed\n")) << printed;
+    EXPECT_TRUE (printed.endsWith ("The record of the update could not be written to the log \"/dev/full\": "
+                                   + juce::String (std::strerror (ENOSPC)) + ".\n")) << printed;
+
+    const auto end = juce::JSON::parse (lines[lines.size() - 1]);
+    EXPECT_EQ (end["outcome"].toString(), "completed");
+    EXPECT_EQ ((int) end["exit_status"], UnattendedPolicy::cannotStart);
+    EXPECT_TRUE (end["message"].toString().startsWith ("Update completed\nThe record of the update could not be written"))
+        << lines[lines.size() - 1];
+}
+
+// Names and paths as the system gives them, whatever bytes they hold, come
+// out in lines that a JSON reader takes, and in the log's record.
+TEST_F (WindowlessUpdateTest, NamesAndPathsWithAnyBytesMakeJsonLinesAndRecords)
+{
+    // As the program reads them: bytes that are not UTF-8 as U+FFFD (Utf8Text).
+    devices.setOutputs ({ Utf8Text::fromBytes ("Pedal \a\x1b[2J\xff\xc3 B") });
+    const auto log = folder.child ("any.jsonl");
+    const auto bytes = Utf8Text::fromBytes ("/no/such/\a\tfile\x80\xe9.syx");
+
+    for (const auto& [file, what] : { std::pair<juce::String, const char*> { writeImage (5, 20), "a name that is not UTF-8" },
+                                      std::pair<juce::String, const char*> { bytes, "a path that is not UTF-8" } })
+    {
+        SCOPED_TRACE (what);
+        auto update = makeUpdate ("--no-window --json --output pedal --log " + log.getFullPathName() + " --file " + file);
+        juce::StringArray lines;
+        update->onJsonLine = [&lines] (const juce::String& line) { lines.add (line); };
+        update->start();
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+
+        for (const auto& line : lines)
+        {
+            for (const auto* c = line.toRawUTF8(); *c != 0; ++c)
+                ASSERT_TRUE (*c >= 0x20 && *c < 0x7f) << line;
+
+            juce::var parsed;
+            EXPECT_TRUE (juce::JSON::parse (line, parsed).wasOk()) << line;
+        }
+
+        EXPECT_EQ (JsonLines::line (juce::JSON::parse (lines[lines.size() - 1])), lines[lines.size() - 1]);
+    }
+
+    const auto records = juce::StringArray::fromLines (log.loadFileAsString().trimEnd());
+    ASSERT_EQ (records.size(), 2) << log.loadFileAsString();
+    EXPECT_TRUE (records[0].contains ("\"name\": \"Pedal \\u0007\\u001b[2J\\ufffd\\ufffd B\"")) << records[0];
+    EXPECT_TRUE (records[1].contains ("\"source\": \"/no/such/\\u0007\\u0009file\\ufffd\\ufffd.syx\"")) << records[1];
+    EXPECT_EQ (juce::JSON::parse (records[0])["outcome"].toString(), "completed");
+    EXPECT_EQ (juce::JSON::parse (records[1])["outcome"].toString(), "not_sent");
 }

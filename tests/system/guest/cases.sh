@@ -1078,6 +1078,76 @@ case_pedal_nowindow() {
 }
 
 
+# A port that any program may make, whose name holds what a terminal would
+# obey (clear the screen and go home, set the title, return to the line's
+# start, conceal what follows) and a byte that is not UTF-8. Made with perl on
+# the sequencer's device (the VM has no compiler): the client's number, then
+# SNDRV_SEQ_IOCTL_CREATE_PORT with a struct snd_seq_port_info (168 bytes) of a
+# port that can be written and subscribed to, MIDI generic and an
+# application's. The port lives while the process does; run it in the
+# background, where it takes the place of its subshell.
+names_port_name=$'Synth\e[2J\e[H\e]2;owned\a\rGone\xff\e[8m'
+names_port_shown=$'Synth\\x1b[2J\\x1b[H\\x1b]2;owned\\x07\\x0dGone\xef\xbf\xbd\\x1b[8m'
+names_port() {
+    PORT_NAME="$names_port_name" exec perl -e '
+        $| = 1;
+        open (my $seq, "+<", "/dev/snd/seq") or die "open /dev/snd/seq: $!\n";
+        my $id = pack ("i", 0);
+        ioctl ($seq, 0x80045301, $id) or die "SNDRV_SEQ_IOCTL_CLIENT_ID: $!\n";
+        my $info = pack ("C C a64 x2 I I i i i i i Q I C x59", unpack ("i", $id), 0, $ENV{PORT_NAME},
+                         0x42, 0x100002, 16, 0, 0, 0, 0, 0, 0, 0);
+        ioctl ($seq, 0xc0a85320, $info) or die "SNDRV_SEQ_IOCTL_CREATE_PORT: $!\n";
+        print "ready\n";
+        sleep;'
+}
+names_port_ready() { grep -q '^ready$' /tmp/rec/names-port.out; }
+case_pedal_names() {
+    local port_pid list_lines title
+    pedal_setup
+    pedal_start names
+    names_port > /tmp/rec/names-port.out 2>&1 &
+    port_pid=$!
+    wait_until 20 names_port_ready || fail "the port was not made: $(cat /tmp/rec/names-port.out)"
+    fact names_port "$(list_outputs | grep -a Synth | cat -v)"
+    # The list as the program writes it: the name's characters, its bad byte
+    # replaced, and no control byte but the tabs between the columns.
+    env -u DISPLAY /mnt/in/Veltrava --list-outputs > /tmp/rec/names-list.txt 2> /tmp/rec/names-list.err
+    fact names_list_status $?
+    fact names_list "$(cat -v /tmp/rec/names-list.txt | paste -sd '|')"
+    grep -qF -- "$names_port_shown" /tmp/rec/names-list.txt || check_failed "the list does not show the name's characters"
+    tr -d '\t\n' < /tmp/rec/names-list.txt | LC_ALL=C grep -q '[[:cntrl:]]' && check_failed "a control byte is in the list"
+    list_lines=$(wc -l < /tmp/rec/names-list.txt)
+    pedal_mark 01
+    # The list and an update of the pedal in a real terminal.
+    mkdir -p /dev/pts
+    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    tmux new-session -d -s nowindow -x 200 -y 40 \
+        "env -u DISPLAY /mnt/in/Veltrava --list-outputs; echo \"LIST \$?\"; env -u DISPLAY /mnt/in/Veltrava --no-window --output pedal; echo \"EXIT \$?\"; sleep 600" \
+        || fail "tmux did not start"
+    wait_until 120 tmux_shows '^EXIT ' || fail "tmux: the update did not end within 120 s"
+    tmux capture-pane -p -t nowindow > /tmp/rec/names-screen.txt
+    title=$(tmux display-message -p -t nowindow '#{pane_title}')
+    fact names_title "$title"
+    tmux kill-server
+    pedal_mark 02
+    kill "$port_pid"
+    fact names_screen "$(grep -v '^$' /tmp/rec/names-screen.txt | cat -v | paste -sd '|')"
+    # Nothing on the screen moved: the list from its first line as written
+    # (its tabs as the terminal sets them: the replacement character, one
+    # column of three bytes, as one byte), then the update's lines.
+    head -n "$list_lines" /tmp/rec/names-screen.txt | LC_ALL=C sed 's/\xef\xbf\xbd/?/g; s/ *$//' > /tmp/rec/names-screen-list.txt
+    LC_ALL=C sed 's/\xef\xbf\xbd/?/g' /tmp/rec/names-list.txt | expand | sed 's/ *$//' | cmp -s - /tmp/rec/names-screen-list.txt \
+        || check_failed "the screen's first lines are not the list"
+    sed -n "$((list_lines + 1))p" /tmp/rec/names-screen.txt | grep -q '^LIST 0$' || check_failed "the list's status is not the line after it"
+    sed -n "$((list_lines + 2))p" /tmp/rec/names-screen.txt | grep -q '^Updating the pedal on the MIDI output "Pedal' \
+        || check_failed "the update's first line does not follow"
+    grep -q '^Update completed$' /tmp/rec/names-screen.txt || check_failed "the screen does not say that the update completed"
+    grep -q '^EXIT 0$' /tmp/rec/names-screen.txt || check_failed "the update's status is not 0"
+    [ "$title" != owned ] || check_failed "the name set the terminal's title"
+    pedal_stop
+}
+
+
 # Two pedals on one computer, each updated by its own copy without a window at
 # the same time: the emulated pedal (gadgetfs) and a second one, the kernel's
 # MIDI gadget (bench_start), each named by its own --output text.
@@ -1204,11 +1274,12 @@ wait_bg() {
 # escapes and script's own opening and closing lines gone.
 terminal_lines() { tr '\r' '\n' < "$1" | sed 's/\x1b\[K//g' | grep -v -e '^$' -e '^Script started on ' -e '^Script done on '; }
 
-# stop_run LABEL SIGNAL: the built-in image to a pedal that stops reading for
-# 2 s after message 30 (the mark before the run is its first), on a terminal;
-# the signal once the pedal has stopped.
+# stop_run LABEL SIGNAL [TIMES]: the built-in image to a pedal that stops
+# reading for 2 s after message 30 (the mark before the run is its first), on
+# a terminal; the signal once the pedal has stopped, TIMES times (1 unless
+# given) 0.2 s apart, as a closed terminal window sends SIGHUP twice.
 stop_run() {
-    local label="$1" signal="$2" t0 landed signalled resumed
+    local label="$1" signal="$2" times="${3:-1}" t0 landed signalled resumed
     pedal_start "$label" --stop-after 31 --stop-ms 2000
     pedal_mark 01
     t0=$(now_cs)
@@ -1217,6 +1288,11 @@ stop_run() {
     wait_until 60 pedal_said 'stopped reading' || fail "$label: the pedal did not stop reading within 60 s"
     kill "-$signal" "$(cat "/tmp/rec/$label.program")"
     read -r signalled _ < /proc/uptime
+    while [ "$times" -gt 1 ]; do
+        sleep 0.2
+        kill "-$signal" "$(cat "/tmp/rec/$label.program")" 2>/dev/null
+        times=$((times - 1))
+    done
     wait_bg "$label" 60
     fact "${label}_run_cs" $(( $(now_cs) - t0 ))
     # Whether the signal came before the pedal read again, on the pedal's
@@ -1353,4 +1429,167 @@ case_pedal_bench() {
     wait_bg benchstop 30
     fact benchstop_end_cs $(( $(now_cs) - t0 ))
     fact benchstop_last_line "$(tail -n 1 /tmp/rec/benchstop.err)"
+}
+
+
+#------------------------------------------------------------------------------
+# The pedal among other USB MIDI devices, as a production line's bench meets
+# it. The other device is the kernel's MIDI gadget ("Bench Unit", on the
+# second USB controller), which takes whatever comes; the pedal is on the
+# first.
+#   none    the other device plugged in before a --no-window --wait 5 run that
+#           names no output: never taken: nothing sent, 3, and the words name
+#           it as there before the start
+#   other   the same with --wait 60, the pedal plugged in after the start: the
+#           pedal gets every message whole, the other device nothing, 0
+#   list    --list-outputs, text and JSON: each device's USB port
+#   socket  a bench (--repeat 1) that names the pedal's socket (--output
+#           usb:PORT), both plugged in: the pedal updated, the other device
+#           nothing, 0; then the other device's socket: it gets the image,
+#           the pedal nothing
+# listed_usb TEXT: the USB port that --list-outputs gives the output whose
+# listed name holds TEXT.
+listed_usb() { /mnt/in/Veltrava --list-outputs 2>/dev/null | awk -F'\t' -v t="$1" 'index($2, t) && $5 ~ /^usb:/ { print substr($5, 5); exit }'; }
+case_pedal_sockets() {
+    local pedal_usb other_usb
+    modprobe dummy_hcd num=2 || fail "modprobe dummy_hcd num=2"
+    bench_start
+    pedal_setup
+    record_outputs
+    bench_mark 01
+    run_bg none "${no_display[@]}" --no-window --wait 5 > /tmp/rec/none.out 2> /tmp/rec/none.err < /dev/null
+    wait_bg none 60
+    fact none_said "$(paste -sd '|' /tmp/rec/none.err)"
+
+    run_bg other "${no_display[@]}" --no-window --wait 60 > /tmp/rec/other.out 2> /tmp/rec/other.err < /dev/null
+    wait_until 30 grep -q '^Waiting up to' /tmp/rec/other.err || fail "other: the program did not say that it waits"
+    pedal_start other
+    wait_bg other 120
+    fact other_first_line "$(head -n 1 /tmp/rec/other.err)"
+    fact other_said "$(paste -sd '|' /tmp/rec/other.err | sed 's/|[^|]*messages [^|]*left[^|]*//g')"
+    fact other_last_line "$(outcome_line /tmp/rec/other.err)"
+    pedal_mark 03
+    bench_mark 02
+
+    /mnt/in/Veltrava --list-outputs > /tmp/rec/list.txt 2>&1
+    sed 's/^/FACT list /' /tmp/rec/list.txt
+    fact list_json "$(/mnt/in/Veltrava --list-outputs --json 2>/dev/null)"
+    pedal_usb=$(listed_usb Pedal)
+    other_usb=$(listed_usb 'Bench Unit')
+    fact pedal_usb "$pedal_usb"
+    fact other_usb "$other_usb"
+    [ -n "$pedal_usb" ] && [ -n "$other_usb" ] || fail "list: no USB port for the pedal ('$pedal_usb') or the other device ('$other_usb')"
+
+    run_bg socket "${no_display[@]}" --no-window --repeat 1 --output "usb:$pedal_usb" > /tmp/rec/socket.out 2> /tmp/rec/socket.err < /dev/null
+    wait_bg socket 120
+    fact socket_first_line "$(head -n 2 /tmp/rec/socket.err | tail -n 1)"
+    fact socket_last_line "$(tail -n 1 /tmp/rec/socket.err)"
+    pedal_mark 04
+    bench_mark 03
+    run_bg socket2 "${no_display[@]}" --no-window --repeat 1 --output "usb:$other_usb" > /tmp/rec/socket2.out 2> /tmp/rec/socket2.err < /dev/null
+    wait_bg socket2 120
+    fact socket2_first_line "$(head -n 2 /tmp/rec/socket2.err | tail -n 1)"
+    fact socket2_last_line "$(tail -n 1 /tmp/rec/socket2.err)"
+    pedal_mark 05
+    bench_mark 04
+    pedal_stop
+}
+
+#------------------------------------------------------------------------------
+# Stops as a shell sees them, and a bench's log on /dev/null:
+#   hup2    SIGHUP twice, 0.2 s apart (a closed terminal window: the shell's
+#           and the kernel's), while the pedal has stopped reading: one stop,
+#           never the second request that cuts: what was counted as sent
+#           arrives whole, the count said is the pedal's, and the run ends by
+#           SIGHUP (129)
+#   loop    a shell loop of two updates in a terminal (tmux), Ctrl-C during
+#           the first: the updater ends by SIGINT, and so the loop ends; the
+#           second update never starts
+#   devnull --repeat 2 --log /dev/null, two pedals one after the other: both
+#           updated, 0
+loop_logged() { grep -q "$1" /tmp/rec/loop.log 2>/dev/null; }
+loop_pane_dead() { [ "$(tmux display-message -p -t loop '#{pane_dead}' 2>/dev/null)" = 1 ]; }
+bench_said_in() { grep -q -- "$2" "/tmp/rec/$1.err"; }
+bench_said_in_times() { [ "$(grep -c -- "$2" "/tmp/rec/$1.err")" -ge "$3" ]; }
+case_pedal_stops() {
+    local before
+    pedal_setup
+    mkdir -p /dev/pts
+    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    stop_run hup2 HUP 2
+    pedal_stop
+
+    pedal_start loop
+    pedal_mark 01
+    before=$(pedal_messages)
+    cat > /tmp/rec/loop.sh <<'LOOP'
+for run in 1 2; do
+    echo "run $run started" >> /tmp/rec/loop.log
+    env -u DISPLAY /mnt/in/Veltrava --no-window --output pedal 2> "/tmp/rec/loop-$run.err"
+    echo "run $run ended with $?" >> /tmp/rec/loop.log
+done
+echo "loop ended" >> /tmp/rec/loop.log
+LOOP
+    rm -f /tmp/rec/loop.log
+    tmux start-server \; set-option -g remain-on-exit on \; \
+        new-session -d -s loop -x 100 -y 12 "exec bash /tmp/rec/loop.sh" || fail "tmux did not start"
+    wait_until 60 pedal_has_messages $((before + 50)) || fail "loop: 50 messages did not arrive within 60 s"
+    tmux send-keys -t loop C-c
+    wait_until 60 loop_pane_dead || fail "loop: the shell did not end within 60 s of Ctrl-C"
+    fact loop_log "$(paste -sd '|' /tmp/rec/loop.log)"
+    fact loop_last_line "$(outcome_line /tmp/rec/loop-1.err)"
+    tmux kill-server
+    pedal_mark 02
+    pedal_stop
+
+    run_bg devnull "${no_display[@]}" --no-window --repeat 2 --output pedal --log /dev/null \
+        > /tmp/rec/devnull.out 2> /tmp/rec/devnull.err < /dev/null
+    wait_until 30 bench_said_in devnull 'Pedal 1 of 2: waiting' || fail "devnull: the run did not say that it waits for pedal 1"
+    pedal_start devnull1
+    wait_until 120 bench_said_in devnull 'to go (unplugged' || fail "devnull: pedal 1's update did not end within 120 s"
+    pedal_stop
+    wait_until 30 bench_said_in devnull 'Pedal 2 of 2: waiting' || fail "devnull: the run did not wait for pedal 2"
+    pedal_start devnull2
+    wait_bg devnull 120
+    pedal_stop
+    grep -v '/[0-9]* messages' /tmp/rec/devnull.err | sed 's/^/FACT devnull_said /'
+}
+
+#------------------------------------------------------------------------------
+# The bench's soak, run by hand (tests/system/soak-bench.sh), not by ctest: one
+# --repeat 0 --log run over many pedal sessions, each drawn at random: a
+# normal pedal, one that stops reading for 0.5-5 s at a random message, or
+# one unplugged at a random message. The sessions' count is in
+# /mnt/in/soak-sessions (100 when missing), the random seed in soak-seed.
+soak_said_times() { [ "$(grep -c -- "$1" /tmp/rec/soak.err)" -ge "$2" ]; }
+case_pedal_soak() {
+    local sessions=100 seed=$$ i kind at ms ended=0
+    [ -f /mnt/in/soak-sessions ] && sessions=$(cat /mnt/in/soak-sessions)
+    [ -f /mnt/in/soak-seed ] && seed=$(cat /mnt/in/soak-seed)
+    RANDOM=$seed
+    fact soak_seed "$seed"
+    fact soak_sessions "$sessions"
+    pedal_setup
+    rm -f /tmp/rec/soak.jsonl
+    run_bg soak "${no_display[@]}" --no-window --repeat 0 --output pedal --log /tmp/rec/soak.jsonl \
+        > /tmp/rec/soak.out 2> /tmp/rec/soak.err < /dev/null
+    for i in $(seq 1 "$sessions"); do
+        wait_until 60 grep -q "^Pedal $i: waiting" /tmp/rec/soak.err || fail "soak: the run did not wait for pedal $i"
+        at=$(( RANDOM % 495 + 1 ))
+        case $(( RANDOM % 3 )) in
+            0) kind=normal; pedal_plug "soak$i" ;;
+            1) kind=pause; ms=$(( 500 + RANDOM % 4501 )); pedal_plug "soak$i" --stop-after "$at" --stop-ms "$ms"; kind="pause $ms ms after $at" ;;
+            2) kind="unplug after $at"; pedal_plug "soak$i" --unplug-after "$at" ;;
+        esac
+        fact soak_session "$i $kind"
+        # Its update ends (the record is written before the line that waits
+        # for the pedal to go, or for the next).
+        wait_until 180 soak_said_times 'messages in [0-9.]* s' "$i" || fail "soak: pedal $i's update did not end within 180 s"
+        pedal_stop > /dev/null
+    done
+    wait_until 60 grep -q "^Pedal $((sessions + 1)): waiting" /tmp/rec/soak.err || fail "soak: the run did not wait for the next pedal"
+    kill -INT "$(cat /tmp/rec/soak.pid)"
+    wait_bg soak 60
+    fact soak_records "$(wc -l < /tmp/rec/soak.jsonl)"
+    fact soak_last_line "$(tail -n 1 /tmp/rec/soak.err)"
 }

@@ -1,0 +1,6 @@
+#include "devices/MidiSystemNames.h"
+
+juce::String MidiSystemNames::fromLibrary (const juce::String& juceName)
+{
+    return juceName;
+}
