@@ -25,8 +25,9 @@ set(GTest_DIR "${VELTRAVA_WINDOWS_DEPS_DIR}/lib/cmake/GTest" CACHE PATH "GoogleT
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 set(VELTRAVA_WINE_PREFIX "${PROJECT_BINARY_DIR}/wine-prefix")
+# With the tests' holder of Wine's desktop (tests/windows/WineDesktop.c).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;${VELTRAVA_WINE_PREFIX}")
+    "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;--desktop;${PROJECT_BINARY_DIR}/WineDesktop.exe;${VELTRAVA_WINE_PREFIX}")
 
 # The program's icon (made from the round icon) and version, in its resources.
 function(veltrava_windows_program target)

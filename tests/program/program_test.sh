@@ -13,6 +13,9 @@ scratch="$(mktemp -d)"
 pids=()
 outs=()
 trap 'for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; rm -rf "$scratch"' EXIT
+# GNU timeout would put itself in a process group of its own, where ending the
+# test's group (a stopped run) would not reach it or the copy it runs.
+timeout() { command timeout --foreground "$@"; }
 
 # shellcheck source=../support/window_helpers.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/window_helpers.sh"
@@ -177,7 +180,7 @@ case "$case_name" in
             while IFS='|' read -r expected option; do
                 if [ "$run" = no-display ]; then
                     # shellcheck disable=SC2086
-                    env -u DISPLAY timeout 20 "$bin" $option > "$scratch/out" 2> "$scratch/err"; status=$?
+                    timeout 20 env -u DISPLAY "$bin" $option > "$scratch/out" 2> "$scratch/err"; status=$?
                 else
                     # shellcheck disable=SC2086
                     timeout 20 "$bin" $option > "$scratch/out" 2> "$scratch/err"; status=$?
@@ -399,13 +402,13 @@ PY
         # named that no server holds (:7399; xvfb-run -a gives the tests' own
         # display a number from :99 up) is tried for a few seconds first, and
         # the run names it and what its tries met. No start ends with a signal.
-        no_midi=$(env -u DISPLAY timeout 20 "$bin" --list-outputs 2>&1 >/dev/null | grep '^There is no MIDI output: ')
+        no_midi=$(timeout 20 env -u DISPLAY "$bin" --list-outputs 2>&1 >/dev/null | grep '^There is no MIDI output: ')
         while IFS='|' read -r display expected says args; do
             [ "${says:0:1}" = "@" ] && says=${no_midi:-${says:1}}
             t0=$(date +%s%N)
             if [ "$display" = - ]; then
                 # shellcheck disable=SC2086
-                env -u DISPLAY timeout 60 "$bin" $args > "$scratch/out" 2> "$scratch/err"; status=$?
+                timeout 60 env -u DISPLAY "$bin" $args > "$scratch/out" 2> "$scratch/err"; status=$?
             else
                 # shellcheck disable=SC2086
                 DISPLAY=$display timeout 60 "$bin" $args > "$scratch/out" 2> "$scratch/err"; status=$?

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Runs one end-to-end case: boots the VM that vm-build.sh made, with the
-# updater, the images and the guest scripts in a shared work folder, answers
-# the guest's OCR requests while it runs, then checks what the recorders got.
+# Runs end-to-end cases: boots the VM that vm-build.sh made, with the updater,
+# the images and the guest scripts in a shared work folder, runs the cases in
+# turn in that one boot, answers the guest's OCR requests while they run, then
+# checks what the recorders got for each.
 #
-#   run-case.sh CASE VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PROGRAM2 PEDAL RECORDER [SEQUENCER_BENCH]
+#   run-case.sh CASES VMDIR WORKDIR PROGRAM BUILTIN_IMAGE PROGRAM2 PEDAL RECORDER [SEQUENCER_BENCH]
+#   run-case.sh --boot CASES VMDIR WORKDIR PROGRAM ...    (the same arguments)
+#   run-case.sh --check CASE WORKDIR
+#
+# CASES is one case's name or several, separated by commas. --boot runs them
+# and leaves each one's results in WORKDIR/cases/CASE (its status is 0 once the
+# VM ran, whatever the cases found); --check checks one case of such a boot;
+# with neither, the cases are booted, then each is checked. With
+# VELTRAVA_SYSTEM_CASES set (names, separated by commas or spaces), --boot runs
+# only the cases of CASES that it names.
 #
 # PROGRAM2 is the updater with a hook that picks "(Disconnected)" on SIGUSR1
 # (PickHook.cpp), or for the wine-* cases the Windows program (Veltrava.exe),
@@ -14,50 +24,21 @@
 # The cases are listed in CMakeLists.txt.
 set -uo pipefail
 
-case_name="$1"
-vmdir="$2"
-work="$3"
-program="$4"
-builtin_image="$5"
-program2="$6"
-pedal="$7"
-recorder="$8"
-sequencer_bench="${9:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
-case_start=$(date +%s.%N)
 tol=2          # ms: the millisecond counter's truncation and the time stamps
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
 
-for f in vmlinuz initrd.gz rootfs/bin/bash; do
-    [ -e "$vmdir/$f" ] || { echo "FAIL: no VM in $vmdir (the system.vm test builds it)"; exit 1; }
-done
-[ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
-[ -f "$program2" ] || { echo "FAIL: no program at $program2"; exit 1; }
-[ -x "$pedal" ] || { echo "FAIL: no emulated pedal at $pedal"; exit 1; }
-[ -x "$recorder" ] || { echo "FAIL: no recorder at $recorder"; exit 1; }
-
-[ -n "$work" ] && [ "$work" != / ] || exit 2
-rm -rf "$work"
-mkdir -p "$work"/{guest,in,out,ocr}
-cp "$here"/guest/{boot.sh,lib.sh,cases.sh} "$here"/../support/window_helpers.sh "$work/guest/"
-cp "$program" "$work/in/Veltrava"
-case "$case_name" in
-    wine-*) cp "$program2" "$work/in/Veltrava.exe" ;;
-    *) cp "$program2" "$work/in/veltrava_pick_hook" ;;
+mode=all
+case "${1:-}" in
+    --boot) mode=boot; shift ;;
+    --check) mode=check; shift ;;
 esac
-cp "$builtin_image" "$work/in/builtin.syx"
-# The soak's own settings (soak-bench.sh).
-[ -z "${VELTRAVA_SOAK_SESSIONS:-}" ] || echo "$VELTRAVA_SOAK_SESSIONS" > "$work/in/soak-sessions"
-[ -z "${VELTRAVA_SOAK_SEED:-}" ] || echo "$VELTRAVA_SOAK_SEED" > "$work/in/soak-seed"
-cp "$pedal" "$work/in/pedal_emulator"
-cp "$recorder" "$work/in/rawmidi_recorder"
-[ -z "$sequencer_bench" ] || cp "$sequencer_bench" "$work/in/sequencer_bench"
 
 #------------------------------------------------------------------------------
-# The test's own images.
+# The test's own images (into WORKDIR).
 
 # sysex LENGTH SEED: one message of LENGTH bytes (F0, LENGTH - 2 data bytes, F7).
 sysex() {
@@ -67,91 +48,204 @@ sysex() {
         printf "%c", 247
     }'
 }
-
-# Messages of many lengths, the empty message F0 F7 first; the normal pauses
-# (length / 3 + 10 ms) add up to about 1 s.
-for len_seed in 2:1 3:2 9:3 40:4 100:5 257:6 599:7 600:8 1000:9 17:10 5:11 12:12; do
-    sysex "${len_seed%:*}" "${len_seed#*:}"
-done > "$work/in/pattern.syx"
-
-# A message larger than the raw MIDI output buffer (4 KiB) among small ones.
-{ sysex 9 21; sysex 6000 22; sysex 40 23; sysex 3 24; } > "$work/in/large.syx"
-
-# A whole message, then one with a data byte of 0x85: breaks the byte format.
-{ sysex 9 1; printf '\xf0\x7d\x10\x85\x01\xf7'; sysex 9 2; } > "$work/in/damaged.syx"
-
 to_messages() { od -An -v -tx1 "$1" | awk -f "$here/recording.awk" -v kind=od; }
-to_messages "$work/in/builtin.syx" > "$work/builtin.hex"
-to_messages "$work/in/pattern.syx" > "$work/pattern.hex"
-to_messages "$work/in/large.syx" > "$work/large.hex"
+
+make_images() {
+    # Messages of many lengths, the empty message F0 F7 first; the normal
+    # pauses (length / 3 + 10 ms) add up to about 1 s.
+    for len_seed in 2:1 3:2 9:3 40:4 100:5 257:6 599:7 600:8 1000:9 17:10 5:11 12:12; do
+        sysex "${len_seed%:*}" "${len_seed#*:}"
+    done > "$work/in/pattern.syx"
+    # A message larger than the raw MIDI output buffer (4 KiB) among small ones.
+    { sysex 9 21; sysex 6000 22; sysex 40 23; sysex 3 24; } > "$work/in/large.syx"
+    # A whole message, then one with a data byte of 0x85: breaks the byte format.
+    { sysex 9 1; printf '\xf0\x7d\x10\x85\x01\xf7'; sysex 9 2; } > "$work/in/damaged.syx"
+    to_messages "$work/in/builtin.syx" > "$work/builtin.hex"
+    to_messages "$work/in/pattern.syx" > "$work/pattern.hex"
+    to_messages "$work/in/large.syx" > "$work/large.hex"
+}
 
 #------------------------------------------------------------------------------
-# Boot. The guest powers itself off; the time-out only catches a hung VM.
+# Boots: the cases in turn, in as few boots as they need. Each case is bounded
+# on its own (540 s, or VELTRAVA_VM_SECONDS); one that overruns, or whose end leaves the guest in a
+# state it cannot undo, ends that boot, and the next boot runs the cases left.
 # Serial console to a file, no network, software emulation. SMAP is off: with
 # it, the guest kernel faults when Wine returns from a system call under TCG
 # (Wine's processes die with status 137). Every case runs on the same CPU, so
 # that the Linux and the Windows program's figures compare. The kernel is the
 # uncompressed one when vm-build.sh could unpack it (qemu enters it directly,
-# with no decompression under emulation).
-kernel="$vmdir/vmlinuz"
-[ ! -f "$vmdir/vmlinux" ] || kernel="$vmdir/vmlinux"
-qemu_start=$(date +%s.%N)
-timeout "${VELTRAVA_VM_SECONDS:-540}" qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max,smap=off \
-    -display none -monitor none -serial "file:$work/console.log" -nic none -no-reboot \
-    -kernel "$kernel" -initrd "$vmdir/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1 veltrava_case=$case_name" \
-    -fsdev "local,id=root,path=$vmdir/rootfs,security_model=passthrough,readonly=on" \
-    -device virtio-9p-pci,fsdev=root,mount_tag=rootfs \
-    -fsdev "local,id=work,path=$work,security_model=none" \
-    -device virtio-9p-pci,fsdev=work,mount_tag=work \
-    < /dev/null > "$work/qemu.log" 2>&1 &
-qemu_pid=$!
+# with no decompression under emulation). qemu runs in this script's process
+# group, and ends with the script however it ends: a stopped run or a time-out
+# leaves no qemu behind.
+case_limit="${VELTRAVA_VM_SECONDS:-540}"
+# A boot takes 6 to 16 s to the guest's scripts; one that has not got there
+# after 120 s has hung (once, on a busy host, at the kernel's check of its
+# timer), and is tried again, once.
+boot_limit=120
 
-# While it runs: note when the guest's test script starts, and read the
-# screenshots that the guest leaves in ocr/ (2x scale helps tesseract with
-# the small UI font); a screenshot with an N.pixel file beside it ("X Y") is
-# answered with that pixel's "R G B" instead.
-boot_s=""
-ocr_count=0
-while :; do
-    if [ -z "$boot_s" ] && [ -f "$work/out/booted" ]; then
-        boot_s=$(elapsed "$qemu_start")
-    fi
-    for req in "$work"/ocr/*.xwd; do
-        [ -f "$req" ] || continue
-        base="${req%.xwd}"
-        if [ -f "$base.pixel" ]; then
-            read -r px py < "$base.pixel"
-            convert "xwd:$req" -format "%[fx:int(255*p{$px,$py}.r+0.5)] %[fx:int(255*p{$px,$py}.g+0.5)] %[fx:int(255*p{$px,$py}.b+0.5)]" info: \
-                > "$base.tmp" 2>> "$work/ocr.log"
-        else
-            convert "xwd:$req" -resize 200% "png:$base.png" 2>> "$work/ocr.log"
-            tesseract "$base.png" - --psm 6 2>> "$work/ocr.log" > "$base.tmp"
+# boot_once CASE...: one boot that runs the cases given, in turn.
+boot_once() {
+    local list req base px py current since_case="" since qemu_start boot_s="" ocr_count=0 qemu_status over=""
+    list="$(IFS=,; echo "$*")"
+    qemu_start=$(date +%s.%N)
+    rm -f "$work/booted" "$work/current"
+    qemu-system-x86_64 -accel tcg -m 2048 -smp 1 -cpu max,smap=off \
+        -display none -monitor none -serial "file:$work/console.log" -nic none -no-reboot \
+        -kernel "$kernel" -initrd "$vmdir/initrd.gz" \
+        -append "console=ttyS0 quiet panic=-1 veltrava_cases=$list" \
+        -fsdev "local,id=root,path=$vmdir/rootfs,security_model=passthrough,readonly=on" \
+        -device virtio-9p-pci,fsdev=root,mount_tag=rootfs \
+        -fsdev "local,id=work,path=$work,security_model=none" \
+        -device virtio-9p-pci,fsdev=work,mount_tag=work \
+        < /dev/null > "$work/qemu.log" 2>&1 &
+    qemu_pid=$!
+    since=$(date +%s)
+
+    # While it runs: note when the guest's scripts start, bound each case, and
+    # read the screenshots that the guest leaves in ocr/ (2x scale helps
+    # tesseract with the small UI font); a screenshot with an N.pixel file
+    # beside it ("X Y") is answered with that pixel's "R G B" instead.
+    while :; do
+        if [ -z "$boot_s" ] && [ -f "$work/booted" ]; then
+            boot_s=$(elapsed "$qemu_start")
         fi
-        mv "$base.tmp" "$base.txt"
-        rm -f "$req"
-        ocr_count=$((ocr_count + 1))
+        for req in "$work"/ocr/*.xwd; do
+            [ -f "$req" ] || continue
+            base="${req%.xwd}"
+            if [ -f "$base.pixel" ]; then
+                read -r px py < "$base.pixel"
+                convert "xwd:$req" -format "%[fx:int(255*p{$px,$py}.r+0.5)] %[fx:int(255*p{$px,$py}.g+0.5)] %[fx:int(255*p{$px,$py}.b+0.5)]" info: \
+                    > "$base.tmp" 2>> "$work/ocr.log"
+            else
+                convert "xwd:$req" -resize 200% "png:$base.png" 2>> "$work/ocr.log"
+                tesseract "$base.png" - --psm 6 2>> "$work/ocr.log" > "$base.tmp"
+            fi
+            mv "$base.tmp" "$base.txt"
+            rm -f "$req"
+            ocr_count=$((ocr_count + 1))
+        done
+        kill -0 "$qemu_pid" 2>/dev/null || break
+        # The case that runs, from the first line the guest leaves: a new
+        # case restarts the clock. Before the first, the boot counts, with a
+        # bound of its own.
+        { read -r current _ < "$work/current"; } 2>/dev/null || current=""
+        if [ "$current" != "$since_case" ]; then since_case="$current"; since=$(date +%s); fi
+        if [ -n "$current" ] && [ $(( $(date +%s) - since )) -gt "$case_limit" ]; then
+            over="$current"
+            kill "$qemu_pid"
+        elif [ -z "$current" ] && [ $(( $(date +%s) - since )) -gt "$boot_limit" ]; then
+            over="the boot"
+            kill "$qemu_pid"
+        fi
+        sleep 0.2
     done
-    kill -0 "$qemu_pid" 2>/dev/null || break
-    sleep 0.2
-done
-wait "$qemu_pid"
-qemu_status=$?
-vm_s=$(elapsed "$qemu_start")
+    wait "$qemu_pid"
+    qemu_status=$?
+    qemu_pid=""
+    echo "boot of $list: VM up after ${boot_s:-?} s (kernel uptime $(cat "$work/booted" 2>/dev/null || echo '?') s), ran $(elapsed "$qemu_start") s, qemu exit status $qemu_status; $ocr_count screenshots read with OCR${over:+; ended: $over ran over its bound}" \
+        >> "$work/boots.txt"
+    [ -z "$over" ] || [ "$over" = "the boot" ] || echo "$over ran over $case_limit s; the VM was ended" > "$work/cases/$over/overran"
+}
+
+if [ "$mode" != check ]; then
+    cases="$1"
+    vmdir="$2"
+    work="$3"
+    program="$4"
+    builtin_image="$5"
+    program2="$6"
+    pedal="$7"
+    recorder="$8"
+    sequencer_bench="${9:-}"
+    start=$(date +%s.%N)
+
+    for f in vmlinuz initrd.gz rootfs/bin/bash; do
+        [ -e "$vmdir/$f" ] || { echo "FAIL: no VM in $vmdir (the system.vm test builds it)"; exit 1; }
+    done
+    [ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
+    [ -f "$program2" ] || { echo "FAIL: no program at $program2"; exit 1; }
+    [ -x "$pedal" ] || { echo "FAIL: no emulated pedal at $pedal"; exit 1; }
+    [ -x "$recorder" ] || { echo "FAIL: no recorder at $recorder"; exit 1; }
+    [ -n "$work" ] && [ "$work" != / ] || exit 2
+
+    wanted=()
+    for c in ${cases//,/ }; do
+        if [ -n "${VELTRAVA_SYSTEM_CASES:-}" ] && [ "$mode" = boot ] \
+           && ! grep -qxF "$c" <<< "$(tr ', ' '\n\n' <<< "$VELTRAVA_SYSTEM_CASES")"; then
+            continue
+        fi
+        wanted+=("$c")
+    done
+
+    rm -rf "$work"
+    mkdir -p "$work"/{guest,in,ocr,cases}
+    cp "$here"/guest/{boot.sh,lib.sh,cases.sh} "$here"/../support/window_helpers.sh "$work/guest/"
+    cp "$program" "$work/in/Veltrava"
+    case "$program2" in
+        *.exe) cp "$program2" "$work/in/Veltrava.exe" ;;
+        *) cp "$program2" "$work/in/veltrava_pick_hook" ;;
+    esac
+    cp "$builtin_image" "$work/in/builtin.syx"
+    # The soak's own settings (soak-bench.sh).
+    [ -z "${VELTRAVA_SOAK_SESSIONS:-}" ] || echo "$VELTRAVA_SOAK_SESSIONS" > "$work/in/soak-sessions"
+    [ -z "${VELTRAVA_SOAK_SEED:-}" ] || echo "$VELTRAVA_SOAK_SEED" > "$work/in/soak-seed"
+    cp "$pedal" "$work/in/pedal_emulator"
+    cp "$recorder" "$work/in/rawmidi_recorder"
+    [ -z "$sequencer_bench" ] || cp "$sequencer_bench" "$work/in/sequencer_bench"
+    make_images
+
+    kernel="$vmdir/vmlinuz"
+    [ ! -f "$vmdir/vmlinux" ] || kernel="$vmdir/vmlinux"
+    trap '[ -z "${qemu_pid:-}" ] || kill "$qemu_pid" 2>/dev/null' EXIT
+    trap 'exit 143' TERM INT HUP
+    # A case that started (the guest made its folder) is done, with or
+    # without a result; the cases that did not start go to the next boot,
+    # unless this one started none.
+    left=("${wanted[@]}")
+    idle_boots=0
+    while [ ${#left[@]} -gt 0 ]; do
+        boot_once "${left[@]}"
+        next=()
+        for c in "${left[@]}"; do
+            [ -d "$work/cases/$c" ] || next+=("$c")
+        done
+        if [ ${#next[@]} = ${#left[@]} ]; then
+            idle_boots=$((idle_boots + 1))
+            [ "$idle_boots" -lt 2 ] || break
+        fi
+        left=("${next[@]}")
+    done
+    [ "$mode" != boot ] || cat "$work/boots.txt" 2>/dev/null
+    echo "cases ${wanted[*]:-(none)}: $(elapsed "$start") s in $(cat "$work/boots.txt" 2>/dev/null | wc -l) boot(s)"
+    [ "$mode" = boot ] && exit 0
+    status=0
+    for c in "${wanted[@]}"; do
+        bash "$0" --check "$c" "$work" || status=1
+    done
+    exit $status
+fi
+
+# --check CASE WORKDIR: the case's results are in WORKDIR/cases/CASE/out.
+case_name="$1"
+work="$2/cases/$case_name"
+mkdir -p "$work"
+for f in builtin.hex pattern.hex large.hex; do cp "$2/$f" "$work/" 2>/dev/null; done
 
 echo "== guest"
 cat "$work/out/guest.log" 2>/dev/null
 echo "== host"
-echo "VM boot time (qemu start to the guest's test script): ${boot_s:-?} s; kernel uptime then: $(cat "$work/out/booted" 2>/dev/null || echo '?') s"
-echo "VM run: $vm_s s (qemu exit status $qemu_status); $ocr_count screenshots read with OCR"
-
+cat "$2/boots.txt" 2>/dev/null
+[ ! -f "$work/overran" ] || fail "$(cat "$work/overran")"
 if [ ! -f "$work/out/status" ]; then
     fail "the VM ended without a result; the end of its console:"
-    tail -n 30 "$work/console.log"
+    tail -n 30 "$2/console.log"
     exit 1
 fi
 [ "$(cat "$work/out/status")" = 0 ] || fail "the guest's script failed"
 grep -q '^FAIL' "$work/out/guest.log" && fail "the guest reported a failure"
+echo "case $case_name: $(cat "$work/out/seconds" 2>/dev/null || echo '?') s in the VM"
+[ ! -s "$work/reset.log" ] || echo "guest, after the case: $(tail -n 1 "$work/reset.log")"
+case_start=$(date +%s.%N)
 
 fact() { awk -v k="$1" '$1 == "FACT" && $2 == k { $1 = ""; $2 = ""; sub(/^ +/, ""); v = $0 } END { print v }' "$work/out/guest.log"; }
 
@@ -676,6 +770,46 @@ case "$case_name" in
         done
         echo "Linux program: first message $(awk -v s="$(fact linux_start)" '/^RESULT/ { for (i = 1; i <= NF; i++) if ($i ~ /^first_at=/) { split($i, kv, "="); printf "%.2f", kv[2] - s } }' "$work/linux-$tol.txt") s after the start; exit status $(fact linux_status)"
         ;;
+    wine-nowindow)
+        # The Windows program's update without a window, judged as the
+        # Linux program's: at the recorders, on its lines and its status.
+        echo "Windows program's --list-outputs under Wine: $(awk '$1 == "FACT" && $2 == "wine_list" { $1 = $2 = ""; sub(/^ +/, ""); printf "%s%s", sep, $0; sep = "; " }' "$work/out/guest.log")"
+        check_recording "Windows(no window)" amidi "$out/rawmidi.log" 01 02 "$work/builtin.hex" -v pace=full
+        check_recording "Windows(no window),aseqdump" aseqdump "$out/aseqdump.log" 01 02 "$work/builtin.hex"
+        check_recording "Windows(--json)" amidi "$out/rawmidi.log" 02 03 "$work/builtin.hex" -v pace=full
+        check_recording "Windows(two outputs)" amidi "$out/rawmidi.log" 03 04 -
+        check_recording "Windows(two outputs),aseqdump" aseqdump "$out/aseqdump.log" 03 04 -
+        check_recording "Linux(no window)" amidi "$out/rawmidi.log" 04 05 "$work/builtin.hex" -v pace=full
+        # Wine's exit status is not the program's: Wine 8's MIDI thread
+        # faults as the process ends (139), even where no output was opened.
+        # The program's own outcome is judged on what it printed.
+        exit_status_is linux 0
+        echo "Wine's exit status (not judged): $(fact windows_status) without a window, $(fact windows_json_status) with --json, $(fact windows_two_status) for two outputs"
+        said() { grep "^FACT $1_err " "$work/out/guest.log" | sed "s/^FACT $1_err //"; }
+        for run in windows linux windows_two; do
+            echo "$run: $(said "$run" | wc -l) lines on standard error, $(fact "${run}_run_cs") cs: '$(said "$run" | head -n 1)' ... '$(said "$run" | tail -n 2 | paste -sd '|')'"
+        done
+        # The same lines as the Linux program's: the first, a progress line,
+        # the outcome, the link line.
+        [ "$(said windows | head -n 1)" = "$(said linux | head -n 1)" ] \
+            || fail "the Windows program's first line is not the Linux program's: '$(said windows | head -n 1)'"
+        said windows | grep -q '^\[[#-]*\] *[0-9]* %  [0-9]*/495 messages' || fail "the Windows program printed no progress line"
+        [ "$(said windows | grep -v "^[0-9]* \(of [0-9]* \)\?messages\? in [0-9.]* s" | tail -n 1)" = "Update completed" ] \
+            || fail "the Windows program's outcome line is not 'Update completed'"
+        said windows | tail -n 1 | grep -q '^495 messages in [0-9.]* s' || fail "the Windows program's last line is not the link line"
+        [ "$(said windows_two | head -n 1)" = 'More than one MIDI output matches "virmidi". Nothing was sent.' ] \
+            || fail "two outputs: the Windows program does not say that it sent nothing"
+        grep '^FACT windows_json_json ' "$work/out/guest.log" | sed 's/^FACT windows_json_json /Windows, JSON: /'
+        grep '^FACT windows_json_json ' "$work/out/guest.log" | head -n 1 | grep -q '"event": "start", .*"output": {"number": [0-9]*, "name": "Midi Through' \
+            || fail "--json: the first JSON line is not the start on Midi Through"
+        grep '^FACT windows_json_json ' "$work/out/guest.log" | tail -n 1 \
+            | grep -q '"event": "end", .*"outcome": "completed", "exit_status": 0, .*"sent": 495, "total": 495, ' \
+            || fail "--json: the last JSON line is not the completed end"
+        [ "$(grep '^FACT windows_json_json ' "$work/out/guest.log" | grep -vc '^FACT windows_json_json {"event": ')" = 0 ] \
+            || fail "--json: standard output holds more than JSON lines"
+        [ -z "$(grep '^FACT windows_two_json ' "$work/out/guest.log")" ] || fail "two outputs: something on standard output"
+        for label in "Windows(no window)" "Windows(--json)" "Linux(no window)"; do figures "$label"; done
+        ;;
     pedal-*)
         # Judged at the device: the emulated pedal's log, in amidi's format.
         # The kernel's complaints are counted in every pedal case; the
@@ -705,7 +839,7 @@ case "$case_name" in
         ;;
 esac
 
-echo "case $case_name: $(elapsed "$case_start") s"
+echo "case $case_name: checked in $(elapsed "$case_start") s"
 if [ "$failures" -gt 0 ]; then
     echo "FAILED: $case_name ($failures failures); files in $work"
     exit 1

@@ -111,13 +111,14 @@ extract_vmlinux() {
         magic="${format#*:}"
         format="${format%%:*}"
         command -v "$format" > /dev/null || continue
-        offset="$(LC_ALL=C grep -obUaP -m 1 "$magic" "$vmdir/vmlinuz" | head -n 1 | cut -d: -f1)"
+        # (grep finds no magic with status 1: that format is simply not there.)
+        offset="$(LC_ALL=C grep -obUaP -m 1 "$magic" "$vmdir/vmlinuz" | head -n 1 | cut -d: -f1 || true)"
         [ -n "$offset" ] || continue
         # The decompressor complains of what follows the payload: the image
         # is judged by what it is.
         tail -c +"$((offset + 1))" "$vmdir/vmlinuz" | "$format" -dc > "$tmp" 2> /dev/null || true
         if command -v readelf > /dev/null \
-           && LC_ALL=C readelf -n "$tmp" 2> /dev/null | grep -q 'Unknown note type: (0x00000012)'; then
+           && grep -q 'Unknown note type: (0x00000012)' <<< "$(LC_ALL=C readelf -n "$tmp" 2> /dev/null || true)"; then
             mv "$tmp" "$vmdir/vmlinux"
             echo "VM: kernel unpacked for a direct boot ($format, $(( $(stat -c %s "$vmdir/vmlinux") / 1048576 )) MB)"
             return 0

@@ -24,6 +24,9 @@ key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Veltrava'
 . "$(dirname "${BASH_SOURCE[0]}")/../support/window_helpers.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
+# GNU timeout would put itself in a process group of its own, where ending the
+# test's group (a stopped run) would not reach it or the program it runs.
+timeout() { command timeout --foreground "$@"; }
 drive_c="$WINEPREFIX/drive_c"
 user_dir="$drive_c/users/$(id -un)"
 

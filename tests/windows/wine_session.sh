@@ -29,7 +29,7 @@ export WINEARCH=win64
 # down; -w returns once it has).
 stop_server() {
     wineserver -k 2>/dev/null
-    timeout 60 wineserver -w 2>/dev/null
+    timeout --foreground 60 wineserver -w 2>/dev/null
 }
 
 end_session() {

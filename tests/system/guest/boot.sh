@@ -3,11 +3,16 @@
 # the work folder at /mnt:
 #   /mnt/guest/   these scripts
 #   /mnt/in/      the program and the images
-#   /mnt/out/     what the case leaves for the host: guest.log, status, the
-#                 recordings
+#   /mnt/out/     what the running case leaves for the host: guest.log,
+#                 status, the recordings; moved to /mnt/cases/NAME/out once
+#                 the case has ended
 #   /mnt/ocr/     screenshots that the host reads with OCR, and its answers
-# The case to run is "veltrava_case=NAME" on the kernel command line. The VM
-# powers itself off at the end; the host bounds the whole run.
+#   /mnt/current  the case that runs, and the uptime at its start
+# The cases to run, in turn, are "veltrava_cases=NAME,NAME,..." on the kernel
+# command line. Between two cases the guest is brought back to its state at
+# boot (guest_reset); where that fails, it powers off, and the host boots it
+# again for the cases left. The VM powers itself off at the end; the host
+# bounds each case.
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
@@ -17,25 +22,41 @@ done
 
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/tmp/home LANG=C.UTF-8
-mkdir -p "$HOME" /tmp/rec /mnt/out
+mkdir -p "$HOME" /tmp/rec /mnt/cases
 
-case_name=""
+cases=""
 for word in $(cat /proc/cmdline); do
-    case "$word" in veltrava_case=*) case_name="${word#veltrava_case=}" ;; esac
+    case "$word" in veltrava_cases=*) cases="${word#veltrava_cases=}" ;; esac
 done
 
-cut -d' ' -f1 /proc/uptime > /mnt/out/booted
+cut -d' ' -f1 /proc/uptime > /mnt/booted
 
-(
-    . /mnt/guest/window_helpers.sh
-    . /mnt/guest/lib.sh
-    . /mnt/guest/cases.sh
-    echo "guest: kernel up $(cut -d' ' -f1 /proc/uptime) s when the test script started"
-    run_case "$case_name"
-) > /mnt/out/guest.log 2>&1
-echo $? > /mnt/out/status.partial
+. /mnt/guest/lib.sh
+guest_baseline
 
-cp /tmp/rec/* /mnt/out/ 2>/dev/null
-mv /mnt/out/status.partial /mnt/out/status
+set -- ${cases//,/ }
+for case_name in "$@"; do
+    shift
+    rm -rf /mnt/out "/mnt/cases/$case_name"
+    mkdir -p /mnt/out "/mnt/cases/$case_name"
+    read -r case_start _ < /proc/uptime
+    echo "$case_name $case_start" > /mnt/current
+    (
+        . /mnt/guest/window_helpers.sh
+        . /mnt/guest/lib.sh
+        . /mnt/guest/cases.sh
+        echo "guest: kernel up $(cut -d' ' -f1 /proc/uptime) s when the case started"
+        run_case "$case_name"
+    ) > /mnt/out/guest.log 2>&1
+    echo $? > /mnt/out/status.partial
+    awk -v a="$case_start" '{ printf "%.1f\n", $1 - a }' /proc/uptime > /mnt/out/seconds
+
+    cp /tmp/rec/* /mnt/out/ 2>/dev/null
+    mv /mnt/out/status.partial /mnt/out/status
+    mv /mnt/out "/mnt/cases/$case_name/out"
+    sync
+    [ $# = 0 ] || guest_reset > "/mnt/cases/$case_name/reset.log" 2>&1 || break
+done
+rm -f /mnt/current
 sync
 busybox poweroff -f

@@ -545,6 +545,42 @@ case_wine_file() {
     windows_then_linux - --file 'Z:\mnt\in\pattern.syx' -- --file /mnt/in/pattern.syx
 }
 
+# The Windows program without a window, under Wine, to Midi Through named by
+# --output: the built-in image with the progress on standard error (01-02),
+# then with --json (02-03); "virmidi" names two outputs (VirMIDI's two
+# ports): status 3, nothing sent (03-04). Then the Linux program the same way
+# as the first run, for comparison (04-05). Each run: LABEL_status (Wine's
+# exit status for the Windows program), LABEL_run_cs, LABEL_exit, and what it
+# printed, a FACT LABEL_err or LABEL_json line each (the shell's word on a
+# process that a signal ended goes to LABEL.job instead).
+nowindow_run() {
+    local label="$1" after="$2" t0
+    shift 2
+    t0=$(now_cs)
+    fact "${label}_start" "$(uptime_s)"
+    run_bg "$label" sh -c 'out="$1"; shift; exec "$@" > "$out.out" 2> "$out.err" < /dev/null' - "/tmp/rec/$label" "$@" \
+        2> "/tmp/rec/$label.job"
+    wait_bg "$label" 120
+    fact "${label}_run_cs" $(( $(now_cs) - t0 ))
+    fact "${label}_exit" "$(cut -d' ' -f2 "/tmp/rec/$label.exit")"
+    tr '\r' '\n' < "/tmp/rec/$label.err" | grep -v '^$' | sed "s/^/FACT ${label}_err /"
+    sed "s/^/FACT ${label}_json /" "/tmp/rec/$label.out"
+    mark "$after" || fail "$label: the recorders did not see the mark after it"
+}
+case_wine_nowindow() {
+    wine_setup
+    start_recorders
+    record_outputs
+    wineserver -p || fail "wineserver did not start"
+    ( cd /tmp && wine "$windows_bin" --list-outputs ) > /tmp/rec/wine-list.out 2> /tmp/rec/wine-list.err < /dev/null
+    sed 's/^/FACT wine_list /' /tmp/rec/wine-list.out
+    nowindow_run windows 02 wine "$windows_bin" --no-window --output "midi through"
+    nowindow_run windows_json 03 wine "$windows_bin" --no-window --json --output "midi through"
+    nowindow_run windows_two 04 wine "$windows_bin" --no-window --output virmidi
+    wine_stop
+    nowindow_run linux 05 "$linux_bin" --no-window --output "midi through"
+}
+
 #------------------------------------------------------------------------------
 # The emulated pedal (guest/lib.sh, pedal_start): what reaches a USB MIDI
 # device, judged on the device's own log. A check that fails here says FAIL

@@ -358,3 +358,56 @@ kernel_midi_facts() {
     fact overrun_suppressed "$(awk '/dump_midi: [0-9]+ callbacks suppressed/ { n += $(NF - 2) } END { print n + 0 }' /tmp/rec/dmesg.log)"
     fact drain_error_lines "$(grep -c 'rawmidi drain error' /tmp/rec/dmesg.log)"
 }
+
+#------------------------------------------------------------------------------
+# One boot runs several cases (boot.sh). guest_baseline notes the guest's state
+# at boot; guest_reset, between two cases, brings it back: every process but
+# PID 1 ended, the second pedal's gadget taken apart, what was mounted since
+# unmounted, the modules loaded since unloaded (the sound and USB ones: the
+# next case finds its cards and clients numbered as at boot), the kernel's
+# log and the memory file systems emptied. It fails where something stays.
+guest_baseline() {
+    boot_mounts="$(awk '{ print $2 }' /proc/mounts)"
+    boot_modules="$(awk '{ print $1 }' /proc/modules)"
+}
+guest_reset() {
+    local pid try left g
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        left=""
+        for pid in /proc/[0-9]*; do
+            pid=${pid#/proc/}
+            # (A kernel thread, or a process that has ended, has no exe.)
+            [ "$pid" != 1 ] && [ "$pid" != "$BASHPID" ] && [ -e "/proc/$pid/exe" ] || continue
+            kill -KILL "$pid" 2>/dev/null && left="$left $pid"
+        done
+        [ -n "$left" ] || break
+        sleep 0.2
+    done
+    [ -z "$left" ] || { echo "guest_reset: processes left:$left"; return 1; }
+    if [ -d /sys/kernel/config/usb_gadget ]; then
+        for g in /sys/kernel/config/usb_gadget/*/; do
+            [ -d "$g" ] || continue
+            echo "" > "$g/UDC" 2>/dev/null
+            rm -f "$g"/configs/*/*.*
+            rmdir "$g"/configs/*/strings/* "$g"/configs/* "$g"/functions/* "$g"/strings/* "$g" 2>/dev/null
+        done
+    fi
+    awk '{ print $2 }' /proc/mounts | tac | while read -r mnt; do
+        grep -qxF "$mnt" <<< "$boot_mounts" || umount "$mnt" || umount -l "$mnt"
+    done
+    # The sequencer's connections between kernel clients hold their modules.
+    aconnect -x 2>/dev/null
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        left="$(awk '{ print $1 }' /proc/modules | grep -vxF "$boot_modules")"
+        [ -n "$left" ] || break
+        for m in $left; do rmmod "$m" 2>> /tmp/rmmod.err; done
+    done
+    [ -z "$left" ] || { echo "guest_reset: modules left:" $left; sort -u /tmp/rmmod.err; grep -E 'snd|virmidi' /proc/modules; return 1; }
+    dmesg -C
+    for d in /tmp /run /var/tmp /var/lib/xkb; do
+        find "$d" -mindepth 1 -delete
+    done
+    mkdir -p "$HOME" /tmp/rec
+    rm -f /mnt/ocr/*
+    echo "guest_reset: done at $(cut -d' ' -f1 /proc/uptime) s"
+}
