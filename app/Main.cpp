@@ -80,7 +80,7 @@ extern "C" JUCE_MAIN_FUNCTION
         }
 
         ConsoleStreams::printError (noDisplayText (startOptions, ScreenCheck::whyNoDisplay()));
-        return UnattendedPolicy::cannotStart;
+        return ExitStatus::cannotStart;
     }
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

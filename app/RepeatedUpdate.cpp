@@ -35,7 +35,7 @@ bool RepeatedUpdate::stopRequested() const noexcept
     return StopRequests::count() != stopRequestsSeen;
 }
 
-juce::String RepeatedUpdate::countsLine (const std::array<int, 6>& perExitStatus)
+juce::String RepeatedUpdate::countsLine (const std::array<int, ExitStatus::count>& perExitStatus)
 {
     int total = 0;
     juce::StringArray parts;
@@ -46,7 +46,7 @@ juce::String RepeatedUpdate::countsLine (const std::array<int, 6>& perExitStatus
 
         if (perExitStatus[status] > 0)
             parts.add (juce::String (perExitStatus[status]) + " "
-                       + juce::String (UnattendedPolicy::outcomeName ((int) status)).replaceCharacter ('_', ' '));
+                       + juce::String (ExitStatus::outcomeName ((int) status)).replaceCharacter ('_', ' '));
     }
 
     if (total == 0)
@@ -65,7 +65,7 @@ void RepeatedUpdate::start()
 
     if (problem.isNotEmpty())
     {
-        end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (problem, true));
+        end (ExitStatus::cannotStart, CommandLineTool::refusal (problem, true));
         return;
     }
 
@@ -75,7 +75,7 @@ void RepeatedUpdate::start()
 
         if (why.isNotEmpty())
         {
-            end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (why, false));
+            end (ExitStatus::cannotStart, CommandLineTool::refusal (why, false));
             return;
         }
     }
@@ -112,7 +112,7 @@ void RepeatedUpdate::pedalEnded()
 
     // A stop ends the run, unless the pedal's update failed meanwhile:
     // that failure is what the run reports.
-    stopped = stopRequested() && status != UnattendedPolicy::transferFailed;
+    stopped = stopRequested() && status != ExitStatus::transferFailed;
 
     // A stop while waiting for the pedal ends the run: no pedal was there.
     if (noOutput && stopRequested())
@@ -124,7 +124,7 @@ void RepeatedUpdate::pedalEnded()
     ++pedalsDone;
     ++outcomes[(size_t) juce::jlimit (0, (int) outcomes.size() - 1, status)];
 
-    if (firstNotCompleted == 0)
+    if (firstNotCompleted == ExitStatus::completedOrInteractive)
         firstNotCompleted = status;
 
     if (log.isOpen())
@@ -135,7 +135,7 @@ void RepeatedUpdate::pedalEnded()
         // and says so with its status.
         if (! log.append (JsonLines::line (record), why))
         {
-            end (UnattendedPolicy::cannotStart,
+            end (ExitStatus::cannotStart,
                  "The record of pedal " + juce::String (pedalsDone) + " could not be written to the log \""
                    + options.logPath + "\": " + why + ". " + countsLine (outcomes));
             return;
@@ -188,10 +188,10 @@ void RepeatedUpdate::endAfterPedals (bool stoppedWaiting, bool sayStopped)
     // pedals it was asked for (2), or before any (3).
     int status = firstNotCompleted;
 
-    if (status == 0 && pedalsDone == 0)
-        status = UnattendedPolicy::noTransfer;
-    else if (status == 0 && stoppedWaiting && options.repeatCount > 0 && pedalsDone < options.repeatCount)
-        status = UnattendedPolicy::transferInterrupted;
+    if (status == ExitStatus::completedOrInteractive && pedalsDone == 0)
+        status = ExitStatus::noTransfer;
+    else if (status == ExitStatus::completedOrInteractive && stoppedWaiting && options.repeatCount > 0 && pedalsDone < options.repeatCount)
+        status = ExitStatus::transferInterrupted;
 
     end (status, (sayStopped ? "Stopped while waiting for the pedal to go. " : "") + countsLine (outcomes));
 }
@@ -208,17 +208,7 @@ void RepeatedUpdate::end (int status, const juce::String& text)
 
     if (onJsonLine)
     {
-        auto* counts = new juce::DynamicObject();
-
-        for (size_t s = 0; s < outcomes.size(); ++s)
-            if (outcomes[s] > 0)
-                counts->setProperty (UnattendedPolicy::outcomeName ((int) s), outcomes[s]);
-
-        onJsonLine (JsonLines::line (JsonLines::event ("summary", juce::Time::getCurrentTime(),
-                                                       { { "exit_status", status },
-                                                         { "pedals", pedalsDone },
-                                                         { "outcomes", juce::var (counts) },
-                                                         { "message", text } })));
+        onJsonLine (JsonLines::line (JsonLines::summary (juce::Time::getCurrentTime(), status, pedalsDone, outcomes, text)));
     }
 
     if (onEnded)

@@ -2,6 +2,7 @@
 
 #include "app/UnitLog.h"
 #include "ui/CommandLineOptions.h"
+#include "ui/ExitStatus.h"
 
 #include <juce_events/juce_events.h>
 
@@ -59,7 +60,7 @@ public:
     std::function<void (const juce::String&)> onJsonLine;
 
     /** The run's last line: how many pedals, and how many of each outcome. */
-    static juce::String countsLine (const std::array<int, 6>& perExitStatus);
+    static juce::String countsLine (const std::array<int, ExitStatus::count>& perExitStatus);
 
     /** The program's bench: WindowlessRun::toEnd with this run. The entry
         point's thread. */
@@ -83,14 +84,14 @@ private:
     UnitLog log;
     std::unique_ptr<WindowlessUpdate> update;       // the pedal's update in progress, or the last one
     juce::String goneIdentifier;                    // while waiting for the pedal updated last to go
-    std::array<int, 6> outcomes {};                 // pedals per exit status
+    std::array<int, ExitStatus::count> outcomes {};                 // pedals per exit status
     int pedalsDone = 0;
     int firstNotCompleted = 0;                      // its exit status; 0 while every pedal completed
     int stopRequestsSeen;
     bool pedalEndPending = false;                   // the update has ended; let go of it at the next tick
     bool ended = false;
     bool stopped = false;               // wasStopped()
-    int exitStatus = 3;
+    int exitStatus = ExitStatus::noTransfer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepeatedUpdate)
 };

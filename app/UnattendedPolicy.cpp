@@ -33,35 +33,21 @@ bool UnattendedPolicy::quitsAfter (ProtocolBaseClass::Outcome lastTransfer) cons
 int UnattendedPolicy::exitStatusAfter (ProtocolBaseClass::Outcome lastTransfer) const noexcept
 {
     if (! unattended)
-        return completedOrInteractive;
+        return ExitStatus::completedOrInteractive;
 
     switch (lastTransfer)
     {
-        case ProtocolBaseClass::Outcome::completed:  return completedOrInteractive;
-        case ProtocolBaseClass::Outcome::failed:     return transferFailed;
+        case ProtocolBaseClass::Outcome::completed:  return ExitStatus::completedOrInteractive;
+        case ProtocolBaseClass::Outcome::failed:     return ExitStatus::transferFailed;
         case ProtocolBaseClass::Outcome::running:
-        case ProtocolBaseClass::Outcome::stopped:    return transferInterrupted;
+        case ProtocolBaseClass::Outcome::stopped:    return ExitStatus::transferInterrupted;
         case ProtocolBaseClass::Outcome::none:       break;
     }
 
-    return noTransfer;
+    return ExitStatus::noTransfer;
 }
 
 int UnattendedPolicy::exitStatusBesideAnotherCopy() const noexcept
 {
-    return unattended ? anotherCopyRunning : completedOrInteractive;
-}
-
-const char* UnattendedPolicy::outcomeName (int exitStatus) noexcept
-{
-    switch (exitStatus)
-    {
-        case completedOrInteractive:    return "completed";
-        case transferFailed:            return "failed";
-        case transferInterrupted:       return "stopped";
-        case noTransfer:                return "not_sent";
-        case anotherCopyRunning:        return "another_copy";
-        case cannotStart:               return "cannot_start";
-        default:                        return "unknown";
-    }
+    return unattended ? ExitStatus::anotherCopyRunning : ExitStatus::completedOrInteractive;
 }

@@ -68,7 +68,7 @@ void WindowlessUpdate::start()
 {
     if (const auto problem = CommandLineTool::problemOf (options); problem.isNotEmpty())
     {
-        end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (problem, true));
+        end (ExitStatus::cannotStart, CommandLineTool::refusal (problem, true));
         return;
     }
 
@@ -80,7 +80,7 @@ void WindowlessUpdate::start()
 
         if (why.isNotEmpty())
         {
-            end (UnattendedPolicy::cannotStart, CommandLineTool::refusal (why, false));
+            end (ExitStatus::cannotStart, CommandLineTool::refusal (why, false));
             return;
         }
     }
@@ -92,7 +92,7 @@ void WindowlessUpdate::start()
 
         if (image == nullptr)
         {
-            end (UnattendedPolicy::noTransfer, problem + "\nNothing was sent.");
+            end (ExitStatus::noTransfer, problem + "\nNothing was sent.");
             return;
         }
     }
@@ -128,7 +128,7 @@ void WindowlessUpdate::start()
                                               : "MIDI output to appear")
                + ".\n");
 
-    writeJson ("waiting_for_output", { { "seconds", options.waitSeconds } });
+    writeJson (JsonLines::waitingForOutput (juce::Time::getCurrentTime(), options.waitSeconds, role.pedal));
     startTimer (tickMs);
 }
 
@@ -170,22 +170,14 @@ bool WindowlessUpdate::beginWhenReady (bool mayWait)
     if (mayWait && choice.found != OutputChoice::Found::several)
         return false;
 
-    end (UnattendedPolicy::noTransfer, whyNotYet);
+    end (ExitStatus::noTransfer, whyNotYet);
     return true;
 }
 
-void WindowlessUpdate::writeJson (const juce::String& event,
-                                  std::initializer_list<std::pair<const char*, juce::var>> properties)
+void WindowlessUpdate::writeJson (const juce::var& line)
 {
-    if (! onJsonLine)
-        return;
-
-    auto line = JsonLines::event (event, juce::Time::getCurrentTime(), properties);
-
-    if (role.pedal > 0)
-        line.getDynamicObject()->setProperty ("pedal", role.pedal);
-
-    onJsonLine (JsonLines::line (line));
+    if (onJsonLine)
+        onJsonLine (JsonLines::line (line));
 }
 
 void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
@@ -210,14 +202,14 @@ void WindowlessUpdate::beginTransfer (const OutputChoice::Result& choice)
     chosenOutput = JsonLines::output (choice.listed, choice.number);
     outputUsed = choice.listed;
     outputOpened = true;
-    writeJson ("start", { { "output", chosenOutput }, { "image", imageJson() } });
+    writeJson (JsonLines::start (juce::Time::getCurrentTime(), chosenOutput, imageJson(), role.pedal));
 
     protocol->Upload();
 
     // No thread to send with: nothing was sent.
     if (protocol->workerFailedToStart())
     {
-        end (UnattendedPolicy::noTransfer, juce::String (ProtocolBaseClass::noWorkerText) + " Nothing was sent.");
+        end (ExitStatus::noTransfer, juce::String (ProtocolBaseClass::noWorkerText) + " Nothing was sent.");
         return;
     }
 
@@ -257,11 +249,8 @@ void WindowlessUpdate::showProgress (bool withStatus)
                    waiting ? juce::String (BasicSysexProtocolClass::waitingText) : juce::String());
 
     if (onJsonLine && jsonSteps.isNewStep (fraction, waiting ? "waiting_for_pedal" : "sending"))
-        writeJson ("progress", { { "percent", (int) std::floor (juce::jlimit (0.0, 1.0, fraction) * 100.0) },
-                                 { "sent", (juce::int64) sent },
-                                 { "total", (juce::int64) totalMessages },
-                                 { "elapsed_ms", JsonLines::milliseconds (elapsed) },
-                                 { "status", waiting ? "waiting_for_pedal" : "sending" } });
+        writeJson (JsonLines::progress (juce::Time::getCurrentTime(), fraction, sent, totalMessages, elapsed, waiting,
+                                        role.pedal));
 }
 
 void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -322,7 +311,7 @@ void WindowlessUpdate::timerCallback()
 void WindowlessUpdate::endStopped (const juce::String& text)
 {
     stopped = true;
-    end (UnattendedPolicy::transferInterrupted, text);
+    end (ExitStatus::transferInterrupted, text);
 }
 
 void WindowlessUpdate::end (int status, const juce::String& text)
@@ -348,23 +337,19 @@ void WindowlessUpdate::end (int status, const juce::String& text)
         print (LinkSummary::describe (link, sent, totalMessages) + "\n");
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
-    record = JsonLines::event ("end", juce::Time::getCurrentTime(),
-                               { { "outcome", UnattendedPolicy::outcomeName (status) },
-                                 { "exit_status", status },
-                                 { "output", chosenOutput },
-                                 { "image", imageJson() },
-                                 { "sent", (juce::int64) sent },
-                                 { "total", (juce::int64) totalMessages },
-                                 { "elapsed_ms", JsonLines::milliseconds (link.elapsedSeconds) },
-                                 { "pause_floor_ms", (juce::int64) link.pauseFloorMs },
-                                 { "pedal_pauses", link.pedalPauses },
-                                 { "longest_pause_ms", JsonLines::milliseconds (link.longestIdleSeconds) },
-                                 { "longest_pause_at_message", (juce::int64) link.longestIdleAtMessage },
-                                 { "run_ms", JsonLines::milliseconds (runStartedAt > 0 ? (now - runStartedAt) / 1000.0 : 0.0) },
-                                 { "message", text } });
-
-    if (role.pedal > 0)
-        record.getDynamicObject()->setProperty ("pedal", role.pedal);
+    const auto when = juce::Time::getCurrentTime();
+    JsonLines::End facts;
+    facts.outcome = status;
+    facts.exitStatus = status;
+    facts.output = chosenOutput;
+    facts.image = imageJson();
+    facts.sent = sent;
+    facts.total = totalMessages;
+    facts.link = link;
+    facts.runSeconds = runStartedAt > 0 ? (now - runStartedAt) / 1000.0 : 0.0;
+    facts.message = text;
+    facts.pedal = role.pedal;
+    record = JsonLines::end (when, facts);
 
     // A record that cannot be kept ends the run with 5, whatever the pedal
     // took: the bench cannot vouch for this pedal. The JSON line says so too.
@@ -374,9 +359,10 @@ void WindowlessUpdate::end (int status, const juce::String& text)
     {
         const auto notKept = "The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".";
         print (VisibleText::ofLines (notKept) + "\n");
-        exitStatus = UnattendedPolicy::cannotStart;
-        record.getDynamicObject()->setProperty ("exit_status", exitStatus);
-        record.getDynamicObject()->setProperty ("message", text + "\n" + notKept);
+        exitStatus = ExitStatus::cannotStart;
+        facts.exitStatus = exitStatus;
+        facts.message = text + "\n" + notKept;
+        record = JsonLines::end (when, facts);
     }
 
     if (onJsonLine)

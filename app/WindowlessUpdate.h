@@ -126,7 +126,8 @@ private:
         mayWait: nothing that a wait may mend ends the update. */
     bool beginWhenReady (bool mayWait);
     void beginTransfer (const OutputChoice::Result& choice);
-    void writeJson (const juce::String& event, std::initializer_list<std::pair<const char*, juce::var>> properties);
+    /** One of JsonLines' lines, to onJsonLine where it is set. */
+    void writeJson (const juce::var& line);
     /** JsonLines::image of the image loaded, or its source alone before then. */
     juce::var imageJson() const;
     bool stopRequested() const noexcept;
@@ -163,7 +164,7 @@ private:
     Role role;                                          // setRole's
     bool ended = false;
     bool stopped = false;                               // wasStopped()
-    int exitStatus = UnattendedPolicy::noTransfer;
+    int exitStatus = ExitStatus::noTransfer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowlessUpdate)
 };

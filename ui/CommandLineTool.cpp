@@ -6,6 +6,7 @@
 #include "firmware/TamselDelayFirmwareClass.h"
 #include "devices/MidiDeviceLayer.h"
 #include "devices/VisibleText.h"
+#include "ui/ExitStatus.h"
 #include "ui/ImageReport.h"
 #include "ui/JsonLines.h"
 #include "ui/OutputChoice.h"
@@ -194,7 +195,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
         if (options.json)
             output = JsonLines::line (JsonLines::invalidImage (JsonLines::imageSource (options), problem)) + "\n";
 
-        return 3;
+        return ExitStatus::noTransfer;
     }
 
     const auto facts = ImageReport::of (*image);
@@ -212,7 +213,7 @@ int CommandLineTool::checkImage (const CommandLineOptions& options, juce::String
                                                                                                image->getRevision()));
     }
 
-    return 0;
+    return ExitStatus::completedOrInteractive;
 }
 
 std::optional<int> CommandLineTool::run (const CommandLineOptions& options, juce::String& output, juce::String& errors,
@@ -224,12 +225,12 @@ std::optional<int> CommandLineTool::run (const CommandLineOptions& options, juce
         {
             const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
             output = usage (program.isNotEmpty() ? program : juce::String ("veltrava-updater"));
-            return 0;
+            return ExitStatus::completedOrInteractive;
         }
 
         case CommandLineOptions::Tool::version:
             output = versionText();
-            return 0;
+            return ExitStatus::completedOrInteractive;
 
         case CommandLineOptions::Tool::listOutputs:
         {
@@ -239,11 +240,11 @@ std::optional<int> CommandLineTool::run (const CommandLineOptions& options, juce
                                   : OutputChoice::describe (outputs);
 
             if (! outputs.isEmpty())
-                return 0;
+                return ExitStatus::completedOrInteractive;
 
             const auto why = devices.whyNoMidi();
             errors = OutputChoice::noOutputsText (why) + "\n";
-            return why.isEmpty() ? 0 : noMidiStatus;
+            return why.isEmpty() ? ExitStatus::completedOrInteractive : ExitStatus::noMidiSystem;
         }
 
         case CommandLineOptions::Tool::check:

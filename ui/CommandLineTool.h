@@ -35,9 +35,6 @@ public:
     static std::optional<int> run (const CommandLineOptions& options, juce::String& output, juce::String& errors,
                                    MidiDeviceLayer* layer = nullptr);
 
-    /** The exit status of --list-outputs where the system's MIDI cannot be reached. */
-    static constexpr int noMidiStatus = 1;
-
     /** The program's arguments as one command line, the way JUCE makes it: each
         followed by a space, one with a space in it enclosed in double quotes,
         the whole trimmed. Called with JUCE_MAIN_FUNCTION_ARGS: where the entry

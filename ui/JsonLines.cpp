@@ -223,6 +223,73 @@ juce::var JsonLines::event (const juce::String& name, const juce::Time& when,
     return juce::var (o);
 }
 
+namespace
+{
+    juce::var forPedal (juce::var line, int pedal)
+    {
+        if (pedal > 0)
+            line.getDynamicObject()->setProperty ("pedal", pedal);
+
+        return line;
+    }
+}
+
+juce::var JsonLines::waitingForOutput (const juce::Time& when, int seconds, int pedal)
+{
+    return forPedal (event ("waiting_for_output", when, { { "seconds", seconds } }), pedal);
+}
+
+juce::var JsonLines::start (const juce::Time& when, const juce::var& output, const juce::var& image, int pedal)
+{
+    return forPedal (event ("start", when, { { "output", output }, { "image", image } }), pedal);
+}
+
+juce::var JsonLines::progress (const juce::Time& when, double fraction, uint64_t sent, uint64_t total,
+                               double elapsedSeconds, bool waitingForPedal, int pedal)
+{
+    return forPedal (event ("progress", when,
+                            { { "percent", (int) std::floor (juce::jlimit (0.0, 1.0, fraction) * 100.0) },
+                              { "sent", (juce::int64) sent },
+                              { "total", (juce::int64) total },
+                              { "elapsed_ms", milliseconds (elapsedSeconds) },
+                              { "status", waitingForPedal ? "waiting_for_pedal" : "sending" } }),
+                     pedal);
+}
+
+juce::var JsonLines::end (const juce::Time& when, const End& f)
+{
+    return forPedal (event ("end", when,
+                            { { "outcome", ExitStatus::outcomeName (f.outcome) },
+                              { "exit_status", f.exitStatus },
+                              { "output", f.output },
+                              { "image", f.image },
+                              { "sent", (juce::int64) f.sent },
+                              { "total", (juce::int64) f.total },
+                              { "elapsed_ms", milliseconds (f.link.elapsedSeconds) },
+                              { "pause_floor_ms", (juce::int64) f.link.pauseFloorMs },
+                              { "pedal_pauses", f.link.pedalPauses },
+                              { "longest_pause_ms", milliseconds (f.link.longestIdleSeconds) },
+                              { "longest_pause_at_message", (juce::int64) f.link.longestIdleAtMessage },
+                              { "run_ms", milliseconds (f.runSeconds) },
+                              { "message", f.message } }),
+                     f.pedal);
+}
+
+juce::var JsonLines::summary (const juce::Time& when, int exitStatus, int pedals,
+                              const std::array<int, ExitStatus::count>& pedalsPerExitStatus, const juce::String& message)
+{
+    auto* counts = new juce::DynamicObject();
+
+    for (int s = 0; s < ExitStatus::count; ++s)
+        if (pedalsPerExitStatus[(size_t) s] > 0)
+            counts->setProperty (ExitStatus::outcomeName (s), pedalsPerExitStatus[(size_t) s]);
+
+    return event ("summary", when, { { "exit_status", exitStatus },
+                                     { "pedals", pedals },
+                                     { "outcomes", juce::var (counts) },
+                                     { "message", message } });
+}
+
 juce::String JsonLines::line (const juce::var& value)
 {
     std::string out;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "transfer/BasicSysexProtocolClass.h"
 #include "ui/CommandLineOptions.h"
+#include "ui/ExitStatus.h"
 #include "ui/ImageReport.h"
 #include "ui/OutputChoice.h"
 
 #include <juce_core/juce_core.h>
+
+#include <array>
 
 /**
     The JSON the updater writes: --list-outputs --json, --check --json, the
@@ -69,6 +73,33 @@ public:
         properties given, in order. */
     static juce::var event (const juce::String& name, const juce::Time& when,
                             std::initializer_list<std::pair<const char*, juce::var>> properties);
+
+    /** An update's lines, each an event(). pedal: a bench's number of the
+        pedal, added as "pedal" when above 0. */
+    static juce::var waitingForOutput (const juce::Time& when, int seconds, int pedal);
+    static juce::var start (const juce::Time& when, const juce::var& output, const juce::var& image, int pedal);
+    static juce::var progress (const juce::Time& when, double fraction, uint64_t sent, uint64_t total,
+                               double elapsedSeconds, bool waitingForPedal, int pedal);
+
+    /** What an update's "end" says. */
+    struct End
+    {
+        int outcome = 0;                            ///< the exit status whose name is the transfer's outcome
+        int exitStatus = 0;                         ///< the run's: outcome's, or 5 when its record was not kept
+        juce::var output;                           ///< output() of the output opened; void when none was
+        juce::var image;                            ///< image() or unreadImage()
+        uint64_t sent = 0, total = 0;
+        BasicSysexProtocolClass::Link link;         ///< the engine's, where a transfer began
+        double runSeconds = 0;
+        juce::String message;
+        int pedal = 0;
+    };
+    static juce::var end (const juce::Time& when, const End& facts);
+
+    /** A bench's last line: its exit status, the pedals it took, and how many
+        ended with each exit status (those with none left out). */
+    static juce::var summary (const juce::Time& when, int exitStatus, int pedals,
+                              const std::array<int, ExitStatus::count>& pedalsPerExitStatus, const juce::String& message);
 
     /** The value on one line of ASCII, with no line break (see above). Void,
         undefined and numbers that are not finite are written as null. */

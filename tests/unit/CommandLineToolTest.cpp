@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/CommandLineTool.h"
+#include "ui/ExitStatus.h"
 #include "ui/JsonLines.h"
 
 #include <gtest/gtest.h>
@@ -178,8 +179,8 @@ TEST (CommandLineTool, AnEmptyListSaysSoAndWhyOnStandardError)
     const Case cases[] = {
         { "--list-outputs",        "",              "",     "There is no MIDI output.\n", 0 },
         { "--list-outputs --json", "",              emptyList, "There is no MIDI output.\n", 0 },
-        { "--list-outputs",        "it is missing", "",     "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
-        { "--list-outputs --json", "it is missing", emptyList, "There is no MIDI output: it is missing.\n", CommandLineTool::noMidiStatus },
+        { "--list-outputs",        "it is missing", "",     "There is no MIDI output: it is missing.\n", ExitStatus::noMidiSystem },
+        { "--list-outputs --json", "it is missing", emptyList, "There is no MIDI output: it is missing.\n", ExitStatus::noMidiSystem },
     };
 
     for (const auto& c : cases)

@@ -93,20 +93,20 @@ TEST_F (NamesOnTheTerminal, ANameReachesTheTerminalAsCharactersOnly)
         EXPECT_EQ (controlsIn (output, true), "");
 
         // The one hardware output, updated.
-        EXPECT_EQ (runUpdate ("--no-window"), UnattendedPolicy::completedOrInteractive) << printed;
+        EXPECT_EQ (runUpdate ("--no-window"), ExitStatus::completedOrInteractive) << printed;
         EXPECT_TRUE (printed.startsWith ("Updating the pedal on the MIDI output \"" + shown + "\"")) << printed;
         EXPECT_EQ (controlsIn (printed, false), "") << printed;
         EXPECT_EQ (devices.getSentCount(), 1u);
 
         // Refused: held by another program.
         devices.setOutputInUse (name, true);
-        EXPECT_EQ (runUpdate ("--no-window"), UnattendedPolicy::noTransfer) << printed;
+        EXPECT_EQ (runUpdate ("--no-window"), ExitStatus::noTransfer) << printed;
         EXPECT_TRUE (printed.startsWith ("The MIDI output \"" + shown + "\" is in use")) << printed;
         EXPECT_EQ (controlsIn (printed, false), "") << printed;
 
         // Refused: --output names nothing listed (a text pasted with the
         // name's control characters in it); the list follows.
-        EXPECT_EQ (runUpdate ("--no-window --output \"" + name + "x\""), UnattendedPolicy::noTransfer) << printed;
+        EXPECT_EQ (runUpdate ("--no-window --output \"" + name + "x\""), ExitStatus::noTransfer) << printed;
         EXPECT_TRUE (printed.startsWith ("No MIDI output matches \"" + shown + "x\".")) << printed;
         EXPECT_TRUE (printed.contains (listed)) << printed;
         EXPECT_EQ (controlsIn (printed, true), "") << printed;
@@ -131,7 +131,7 @@ TEST_F (NamesOnTheTerminal, OutputMatchesANameAsListedOrAsItIs)
 
     // The whole run, on the name as listed.
     plug (names[0].bytes);
-    EXPECT_EQ (runUpdate ("--no-window --output \"" + utf8 (names[0].shown) + "\""), UnattendedPolicy::completedOrInteractive)
+    EXPECT_EQ (runUpdate ("--no-window --output \"" + utf8 (names[0].shown) + "\""), ExitStatus::completedOrInteractive)
         << printed;
     EXPECT_EQ (devices.getSentCount(), 1u);
 }

@@ -95,7 +95,7 @@ TEST_F (RepeatedUpdateTest, EachPedalOnceThenTheNextAfterItHasGone)
     devices.addOutput ("Pedal MIDI 1");
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return run->hasEnded(); }, 20000)) << printed;
-    EXPECT_EQ (run->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (run->getExitStatus(), ExitStatus::completedOrInteractive) << printed;
     EXPECT_EQ (devices.getSent ("Pedal MIDI 1").size(), 12u);
     EXPECT_TRUE (printed.endsWith ("2 pedals: 2 completed.\n")) << printed;
 
@@ -152,7 +152,7 @@ TEST_F (RepeatedUpdateTest, AFailedPedalIsRecordedAndItsStatusIsTheRunsOwn)
     devices.addOutput ("Pedal MIDI 1");
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return run->hasEnded(); }, 20000)) << printed;
-    EXPECT_EQ (run->getExitStatus(), UnattendedPolicy::transferFailed) << printed;
+    EXPECT_EQ (run->getExitStatus(), ExitStatus::transferFailed) << printed;
     EXPECT_TRUE (printed.endsWith ("2 pedals: 1 completed, 1 failed.\n")) << printed;
 
     const auto logged = records();
@@ -173,7 +173,7 @@ TEST_F (RepeatedUpdateTest, AStopEndsTheRunAtOnceWhileWaitingAndAfterAWholeMessa
         run->start();
         StopRequests::note();
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return run->hasEnded(); }, 20000)) << printed;
-        EXPECT_EQ (run->getExitStatus(), UnattendedPolicy::noTransfer) << printed;
+        EXPECT_EQ (run->getExitStatus(), ExitStatus::noTransfer) << printed;
         EXPECT_TRUE (printed.endsWith ("No pedal was updated.\n")) << printed;
         EXPECT_FALSE (logFile.exists() && logFile.getSize() > 0);
     }
@@ -187,7 +187,7 @@ TEST_F (RepeatedUpdateTest, AStopEndsTheRunAtOnceWhileWaitingAndAfterAWholeMessa
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return printed.contains ("to go (unplugged"); }, 20000)) << printed;
         StopRequests::note();
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return run->hasEnded(); }, 20000)) << printed;
-        EXPECT_EQ (run->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+        EXPECT_EQ (run->getExitStatus(), ExitStatus::completedOrInteractive) << printed;
         EXPECT_TRUE (printed.endsWith ("Stopped while waiting for the pedal to go. 1 pedal: 1 completed.\n")) << printed;
         EXPECT_EQ (records().size(), 1);
         devices.removeOutput ("Pedal MIDI 1");
@@ -205,7 +205,7 @@ TEST_F (RepeatedUpdateTest, AStopEndsTheRunAtOnceWhileWaitingAndAfterAWholeMessa
         ASSERT_TRUE (devices.waitForSent ("Pedal MIDI 1", 2, 20000));
         StopRequests::note();
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return run->hasEnded(); }, 20000)) << printed;
-        EXPECT_EQ (run->getExitStatus(), UnattendedPolicy::transferInterrupted) << printed;
+        EXPECT_EQ (run->getExitStatus(), ExitStatus::transferInterrupted) << printed;
         EXPECT_TRUE (printed.endsWith ("1 pedal: 1 stopped.\n")) << printed;
 
         const auto logged = records();
@@ -237,7 +237,7 @@ TEST_F (RepeatedUpdateTest, ItStartsOnlyWithAnOutputToMatchAndALogItCanWrite)
                             false, &devices);
         run.start();
         EXPECT_TRUE (run.hasEnded());
-        EXPECT_EQ (run.getExitStatus(), UnattendedPolicy::cannotStart);
+        EXPECT_EQ (run.getExitStatus(), ExitStatus::cannotStart);
         EXPECT_TRUE (printed.contains (c.says)) << printed;
         EXPECT_TRUE (printed.trimEnd().endsWith ("Nothing was sent.") || printed.contains ("Nothing was sent; ")) << printed;
         EXPECT_EQ (devices.getSentCount(), 0u);
@@ -250,8 +250,8 @@ TEST_F (RepeatedUpdateTest, ItStartsOnlyWithAnOutputToMatchAndALogItCanWrite)
 TEST_F (RepeatedUpdateTest, ALogThatIsNoFileIsWrittenAndOneThatRefusesARecordEndsTheRunWith5)
 {
     const struct { const char* log; int status; int pedals; const char* endsWith; } table[] = {
-        { "/dev/null", UnattendedPolicy::completedOrInteractive, 2, "\n2 pedals: 2 completed.\n" },
-        { "/dev/full", UnattendedPolicy::cannotStart,            1,
+        { "/dev/null", ExitStatus::completedOrInteractive, 2, "\n2 pedals: 2 completed.\n" },
+        { "/dev/full", ExitStatus::cannotStart,            1,
           "The record of pedal 1 could not be written to the log \"/dev/full\": " },
     };
 

@@ -8,7 +8,7 @@
 TEST (UnattendedPolicy, WhenARunEndsAndWithWhatStatus)
 {
     using O = ProtocolBaseClass::Outcome;
-    using P = UnattendedPolicy;
+    using P = ExitStatus;
 
     const struct { const char* commandLine; O outcome; bool quits; int status; } table[] = {
         { "",                                O::completed, false, P::completedOrInteractive },

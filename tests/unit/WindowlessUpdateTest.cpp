@@ -59,15 +59,15 @@ TEST_F (WindowlessUpdateTest, ARefusalEndsItBeforeAnythingIsSent)
     const auto image = writeImage (3, 20);
 
     const struct { juce::String commandLine; int status; const char* says; } table[] = {
-        { "--no-window --bogus",                              UnattendedPolicy::cannotStart, "unknown option --bogus" },
+        { "--no-window --bogus",                              ExitStatus::cannotStart, "unknown option --bogus" },
         { "--no-window --file " + folder.child ("none.syx").getFullPathName(),
-                                                              UnattendedPolicy::noTransfer,  "not found" },
+                                                              ExitStatus::noTransfer,  "not found" },
         { "--no-window --file " + folder.getFolder().getFullPathName(),
-                                                              UnattendedPolicy::noTransfer,  "Nothing was sent." },
-        { "--no-window --output synth",                       UnattendedPolicy::noTransfer,  "No MIDI output matches \"synth\"" },
-        { "--no-window --output pedal",                       UnattendedPolicy::noTransfer,  "More than one MIDI output matches" },
-        { "--no-window --outputid 4",                         UnattendedPolicy::noTransfer,  "There is no MIDI output number 4" },
-        { "--no-window --output \"pedal b\" --file " + image, UnattendedPolicy::noTransfer,  "is in use by another program" },
+                                                              ExitStatus::noTransfer,  "Nothing was sent." },
+        { "--no-window --output synth",                       ExitStatus::noTransfer,  "No MIDI output matches \"synth\"" },
+        { "--no-window --output pedal",                       ExitStatus::noTransfer,  "More than one MIDI output matches" },
+        { "--no-window --outputid 4",                         ExitStatus::noTransfer,  "There is no MIDI output number 4" },
+        { "--no-window --output \"pedal b\" --file " + image, ExitStatus::noTransfer,  "is in use by another program" },
     };
 
     for (auto& row : table)
@@ -106,16 +106,16 @@ TEST_F (WindowlessUpdateTest, TheOutputIsNamedOrTheOneHardwarePortNeverAGuess)
         const char* output;     // the output that got the image whole; none when empty
         const char* says;
     } table[] = {
-        { "--no-window",                          true,  UnattendedPolicy::completedOrInteractive, "Pedal A", "\"Pedal A\"" },
-        { "--no-window",                          false, UnattendedPolicy::noTransfer,  "", "No MIDI output is a device's own port" },
-        { "--no-window --output \"\"",            true,  UnattendedPolicy::cannotStart, "", "--output's value is empty" },
-        { "--no-window --output",                 true,  UnattendedPolicy::cannotStart, "", "--output needs a value, and none follows it" },
-        { "--no-window --wait --output pedal",    true,  UnattendedPolicy::cannotStart, "", "--wait needs a value, but --output follows it" },
-        { "--no-window --wait 5s --output pedal", true,  UnattendedPolicy::cannotStart, "", "--wait needs a whole number of seconds" },
-        { "--no-window --outputid",               true,  UnattendedPolicy::cannotStart, "", "--outputid needs a value" },
-        { "--no-window --outputid 0",             true,  UnattendedPolicy::cannotStart, "", "--outputid needs an output's number" },
-        { "--no-window --outputid 3",             true,  UnattendedPolicy::completedOrInteractive, "Pedal B", "\"Pedal B\"" },
-        { "--no-window --output \"pedal b\"",     true,  UnattendedPolicy::completedOrInteractive, "Pedal B", "\"Pedal B\"" },
+        { "--no-window",                          true,  ExitStatus::completedOrInteractive, "Pedal A", "\"Pedal A\"" },
+        { "--no-window",                          false, ExitStatus::noTransfer,  "", "No MIDI output is a device's own port" },
+        { "--no-window --output \"\"",            true,  ExitStatus::cannotStart, "", "--output's value is empty" },
+        { "--no-window --output",                 true,  ExitStatus::cannotStart, "", "--output needs a value, and none follows it" },
+        { "--no-window --wait --output pedal",    true,  ExitStatus::cannotStart, "", "--wait needs a value, but --output follows it" },
+        { "--no-window --wait 5s --output pedal", true,  ExitStatus::cannotStart, "", "--wait needs a whole number of seconds" },
+        { "--no-window --outputid",               true,  ExitStatus::cannotStart, "", "--outputid needs a value" },
+        { "--no-window --outputid 0",             true,  ExitStatus::cannotStart, "", "--outputid needs an output's number" },
+        { "--no-window --outputid 3",             true,  ExitStatus::completedOrInteractive, "Pedal B", "\"Pedal B\"" },
+        { "--no-window --output \"pedal b\"",     true,  ExitStatus::completedOrInteractive, "Pedal B", "\"Pedal B\"" },
     };
 
     for (auto& row : table)
@@ -157,7 +157,7 @@ TEST_F (WindowlessUpdateTest, AnImageReachesTheNamedOutputWholeAndTheRunEndsWith
         update->start();
 
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive);
+        EXPECT_EQ (update->getExitStatus(), ExitStatus::completedOrInteractive);
         EXPECT_EQ (devices.getSent ("Pedal B"), messages);
         EXPECT_TRUE (printed.contains ("Updating the pedal on the MIDI output \"Pedal B\"")) << printed;
         EXPECT_TRUE (printed.contains (onTerminal ? "100 %  12/12 messages\x1b[K\nUpdate completed\n"
@@ -182,7 +182,7 @@ TEST_F (WindowlessUpdateTest, WithWaitThePedalMayComeAfterTheStart)
 
     devices.addOutput ("Pedal C");
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::completedOrInteractive) << printed;
     EXPECT_EQ (devices.getSent ("Pedal C"), messages);
 
     printed.clear();
@@ -191,14 +191,14 @@ TEST_F (WindowlessUpdateTest, WithWaitThePedalMayComeAfterTheStart)
     update->start();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 1000.0) << "it waited its second";
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::noTransfer);
     EXPECT_TRUE (printed.contains ("No MIDI output matches \"pedal d\"")) << printed;
 
     printed.clear();
     update = makeUpdate ("--no-window --wait 60 --output pedal");
     update->start();
     EXPECT_TRUE (update->hasEnded());
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::noTransfer);
     EXPECT_TRUE (printed.contains ("More than one MIDI output matches")) << printed;
 }
 
@@ -218,7 +218,7 @@ TEST_F (WindowlessUpdateTest, WithWaitARefusedOpenIsTriedAgainUntilTheWaitEnds)
 
     devices.setOutputOpenFailure ("Pedal C", MidiDeviceLayer::OpenFailure::none);
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::completedOrInteractive) << printed;
     EXPECT_EQ (devices.getSent ("Pedal C"), messages);
 
     printed.clear();
@@ -226,7 +226,7 @@ TEST_F (WindowlessUpdateTest, WithWaitARefusedOpenIsTriedAgainUntilTheWaitEnds)
     update = makeUpdate ("--no-window --wait 1 --output \"pedal c\"");
     update->start();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::noTransfer);
     EXPECT_TRUE (printed.contains ("is in use by another program")) << printed;
 }
 
@@ -245,7 +245,7 @@ TEST_F (WindowlessUpdateTest, WithWaitAndNothingNamedOnlyADevicePluggedInSinceIs
     devices.addOutput ("Pedal C");
     devices.setHardware ("Pedal C", true);
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::completedOrInteractive) << printed;
     EXPECT_EQ (devices.getSent ("Pedal C"), messages);
     EXPECT_TRUE (devices.getSent ("Pedal A").empty());
     EXPECT_TRUE (printed.contains ("\"Pedal C\", the only device's own port to appear since the start.\n")) << printed;
@@ -255,7 +255,7 @@ TEST_F (WindowlessUpdateTest, WithWaitAndNothingNamedOnlyADevicePluggedInSinceIs
     update = makeUpdate ("--no-window --wait 1 --file " + writeImage (5, 30));
     update->start();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::noTransfer);
     EXPECT_TRUE (printed.contains ("No device's own MIDI port appeared since the start")) << printed;
     EXPECT_TRUE (printed.contains ("There before the start, and so not the pedal: \"Pedal A\" and \"Pedal C\".")) << printed;
     EXPECT_TRUE (devices.getSent ("Pedal A").empty());
@@ -287,7 +287,7 @@ TEST_F (WindowlessUpdateTest, AStopBeforeTheTransferSendsNothingAndEndsAsStopped
         }
 
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted);
+        EXPECT_EQ (update->getExitStatus(), ExitStatus::transferInterrupted);
         EXPECT_TRUE (update->wasStopped());
         EXPECT_EQ (update->getRecord()["outcome"].toString(), "stopped");
         EXPECT_TRUE (printed.contains ("Nothing was sent.")) << printed;
@@ -307,7 +307,7 @@ TEST_F (WindowlessUpdateTest, AStopEndsItAfterAWholeMessageWithTwo)
     update->requestStop();
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted);
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::transferInterrupted);
     const auto sent = devices.getSent ("Pedal A");
     EXPECT_TRUE (printed.upToLastOccurrenceOf ("\n", false, false).upToLastOccurrenceOf ("\n", true, false)
                         .endsWith (juce::String (WindowlessUpdate::stoppedText) + "\n"
@@ -343,7 +343,7 @@ TEST_F (WindowlessUpdateTest, ASecondStopEndsTheWaitForThePedalAtOnce)
     // The hanging drain gives up by itself only after 30 s.
     update->requestStop();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 10000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted);
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::transferInterrupted);
     EXPECT_TRUE (printed.contains ("the last message may be cut.\n")) << printed;
 }
 
@@ -363,7 +363,7 @@ TEST_F (WindowlessUpdateTest, AnInterruptSignalStopsItAfterAWholeMessage)
     std::raise (SIGINT);
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::transferInterrupted) << printed;
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::transferInterrupted) << printed;
     EXPECT_LT (devices.getSent ("Pedal A").size(), messages.size());
 }
 #endif
@@ -381,7 +381,7 @@ TEST_F (WindowlessUpdateTest, APedalThatPausesIsWaitedForAndSaidSo)
     devices.setBusy ("Pedal A", 0);
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::completedOrInteractive) << printed;
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::completedOrInteractive) << printed;
     EXPECT_EQ (devices.getSent ("Pedal A"), messages);
 }
 
@@ -496,8 +496,8 @@ TEST_F (WindowlessUpdateTest, WithJsonARunThatSendsNothingEndsWithOneLine)
         EXPECT_TRUE (end["message"].toString().contains (c.says)) << lines[0];
         // The image, read before the output was looked for: named though nothing was sent.
         EXPECT_EQ (end["image"]["source"].toString(), "built-in");
-        EXPECT_EQ (end["image"]["sha256"].isVoid(), c.status == UnattendedPolicy::cannotStart) << lines[0];
-        EXPECT_EQ ((int) end["image"]["messages"], c.status == UnattendedPolicy::cannotStart ? 0 : 495) << lines[0];
+        EXPECT_EQ (end["image"]["sha256"].isVoid(), c.status == ExitStatus::cannotStart) << lines[0];
+        EXPECT_EQ ((int) end["image"]["messages"], c.status == ExitStatus::cannotStart ? 0 : 495) << lines[0];
         EXPECT_EQ (printed.indexOf (c.says), printed.lastIndexOf (c.says)) << printed;
         EXPECT_TRUE (printed.contains (c.says)) << printed;
         EXPECT_EQ (devices.getSentCount(), 0u);
@@ -511,8 +511,8 @@ TEST_F (WindowlessUpdateTest, WithLogItsRecordIsAppendedAndALogItCannotWriteSend
     const auto log = folder.child ("one.jsonl");
     const auto image = writeImage (5, 20);
 
-    for (const auto& [options, status] : { std::pair<juce::String, int> { "--outputid 2", UnattendedPolicy::completedOrInteractive },
-                                           std::pair<juce::String, int> { "--outputid 7", UnattendedPolicy::noTransfer } })
+    for (const auto& [options, status] : { std::pair<juce::String, int> { "--outputid 2", ExitStatus::completedOrInteractive },
+                                           std::pair<juce::String, int> { "--outputid 7", ExitStatus::noTransfer } })
     {
         auto update = makeUpdate ("--no-window " + options + " --log " + log.getFullPathName() + " --file " + image);
         update->start();
@@ -531,7 +531,7 @@ TEST_F (WindowlessUpdateTest, WithLogItsRecordIsAppendedAndALogItCannotWriteSend
                                + " --file " + image);
     refused->start();
     EXPECT_TRUE (refused->hasEnded());
-    EXPECT_EQ (refused->getExitStatus(), UnattendedPolicy::cannotStart);
+    EXPECT_EQ (refused->getExitStatus(), ExitStatus::cannotStart);
     EXPECT_TRUE (printed.contains ("x.jsonl\" cannot be written: ")) << printed;
     EXPECT_TRUE (printed.endsWith (". Nothing was sent.\n")) << printed;
     EXPECT_EQ (devices.getSentCount(), 0u);
@@ -550,7 +550,7 @@ TEST_F (WindowlessUpdateTest, ARecordTheLogRefusesEndsTheRunWith5)
     update->start();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
 
-    EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::cannotStart) << printed;
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::cannotStart) << printed;
     EXPECT_EQ (devices.getSentCount(), 5u);
     EXPECT_TRUE (printed.contains ("Update completed\n")) << printed;
     EXPECT_TRUE (printed.endsWith ("The record of the update could not be written to the log \"/dev/full\": "
@@ -558,7 +558,7 @@ TEST_F (WindowlessUpdateTest, ARecordTheLogRefusesEndsTheRunWith5)
 
     const auto end = juce::JSON::parse (lines[lines.size() - 1]);
     EXPECT_EQ (end["outcome"].toString(), "completed");
-    EXPECT_EQ ((int) end["exit_status"], UnattendedPolicy::cannotStart);
+    EXPECT_EQ ((int) end["exit_status"], ExitStatus::cannotStart);
     EXPECT_TRUE (end["message"].toString().startsWith ("Update completed\nThe record of the update could not be written"))
         << lines[lines.size() - 1];
 }
@@ -623,7 +623,7 @@ TEST_F (WindowlessUpdateTest, ARefusalSaysWhatToDoOnATerminal)
         update->start();
 
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
-        EXPECT_EQ (update->getExitStatus(), UnattendedPolicy::noTransfer);
+        EXPECT_EQ (update->getExitStatus(), ExitStatus::noTransfer);
         EXPECT_TRUE (printed.contains (row.says)) << printed;
         EXPECT_FALSE (printed.contains ("select the output")) << printed;
 
