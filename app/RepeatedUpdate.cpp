@@ -136,8 +136,7 @@ void RepeatedUpdate::pedalEnded()
         if (! log.append (JsonLines::line (record), why))
         {
             end (ExitStatus::cannotStart,
-                 "The record of pedal " + juce::String (pedalsDone) + " could not be written to the log \""
-                   + options.logPath + "\": " + why + ". " + countsLine (outcomes));
+                 log.notKeptText ("pedal " + juce::String (pedalsDone), why) + " " + countsLine (outcomes));
             return;
         }
     }

@@ -42,9 +42,15 @@ public:
         either failed (why in whyNot). */
     bool append (const juce::String& line, juce::String& whyNot);
 
+    /** The sentence for a record that append() refused: whose record it was
+        ("the update", "pedal 2"), the log as openNamed() was given it, and
+        why. */
+    juce::String notKeptText (const juce::String& whose, const juce::String& why) const;
+
 private:
     struct Native;
     std::unique_ptr<Native> native;
+    juce::String named;     // openNamed()'s path
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitLog)
 };

@@ -357,7 +357,7 @@ void WindowlessUpdate::end (int status, const juce::String& text)
 
     if (log.isOpen() && ! log.append (JsonLines::line (record), why))
     {
-        const auto notKept = "The record of the update could not be written to the log \"" + options.logPath + "\": " + why + ".";
+        const auto notKept = log.notKeptText ("the update", why);
         print (VisibleText::ofLines (notKept) + "\n");
         exitStatus = ExitStatus::cannotStart;
         facts.exitStatus = exitStatus;
