@@ -270,7 +270,9 @@ void WindowlessUpdate::changeListenerCallback (juce::ChangeBroadcaster*)
     // the outcome follows on its own line.
     showProgress (false);
 
-    juce::String text = protocol->getProgressText();
+    // A failure on the output in a terminal's words; any other end as the status says it.
+    const auto onTerminal = protocol->getFailureTextForTerminal();
+    const auto text = onTerminal.isNotEmpty() ? onTerminal : protocol->getProgressText();
 
     // After a stop, how much of the image the pedal took, which a log's
     // progress lines (one at every 10 %) do not say.

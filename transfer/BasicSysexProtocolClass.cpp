@@ -132,21 +132,42 @@ void BasicSysexProtocolClass::Upload()
         stopAsked.store (false);
         stopUndrained.store (false);
         waitingForReceiver.store (false);
+        failedOn.store (txSent);
     }
 
     ProtocolBaseClass::Upload();
 }
 
-const char* BasicSysexProtocolClass::failureText (int txResult) noexcept
+const char* BasicSysexProtocolClass::failureText (int txResult, bool onTerminal) noexcept
 {
     switch (txResult)
     {
-        case txGone:        return outputGoneText;
+        case txGone:
+            return onTerminal ? "Update failed: the MIDI output went away. Plug the pedal in again, then run the update again."
+                              : outputGoneText;
         case txBusy:
-        case txStalled:     return stalledText;
-        case txLost:        return lostText;
-        default:                                return noOutputText;
+        case txStalled:
+            return onTerminal ? "Update failed: the pedal stopped accepting data. Run the update again."
+                              : stalledText;
+        case txLost:
+            return onTerminal ? "Update failed: data was lost; the pedal could not keep up. Run the update again."
+                              : lostText;
+        default:
+            return onTerminal ? "Update failed: the MIDI output was closed. Run the update again."
+                              : noOutputText;
     }
+}
+
+void BasicSysexProtocolClass::failOn (int txResult)
+{
+    failedOn.store (txResult == txSent ? (int) txNoOutput : txResult);
+    fail (failureText (txResult, false));
+}
+
+juce::String BasicSysexProtocolClass::getFailureTextForTerminal() const
+{
+    const auto result = failedOn.load();
+    return result == txSent ? juce::String() : juce::String (failureText (result, true));
 }
 
 void BasicSysexProtocolClass::fail (const juce::String& reason)
@@ -312,7 +333,7 @@ void BasicSysexProtocolClass::run()
             if (threadShouldExit() || (stopAsked.load() && result == txBusy))
                 break;
 
-            fail (failureText (result));
+            failOn (result);
             return;
         }
 
@@ -332,7 +353,7 @@ void BasicSysexProtocolClass::run()
                 if (threadShouldExit())
                     break;
 
-                fail (failureText (drained));
+                failOn (drained);
                 return;
             }
         }
@@ -370,7 +391,7 @@ void BasicSysexProtocolClass::run()
         // leaves the last message in doubt, which the stop says.
         if ((drained == txGone || drained == txLost || drained == txNoOutput) && ! threadShouldExit())
         {
-            fail (failureText (drained));
+            failOn (drained);
             return;
         }
 

@@ -94,6 +94,13 @@ public:
     /** Any thread. */
     Link getLink() const;
 
+    /** Why the last transfer failed on its output, in a terminal's words: the
+        status text says what to do in the window ("Select it, retry"), this
+        what to do at a terminal. Empty when it did not fail so (it runs,
+        completed, was stopped, or its image could not be sent: the status
+        text says that in any words). Any thread. */
+    juce::String getFailureTextForTerminal() const;
+
     /** How long a receiver may refuse one message before the transfer fails. */
     static constexpr int stallLimitMs = InterfaceBaseClass::stallLimitMs;
 
@@ -119,13 +126,16 @@ private:
     void endLinkTiming();
     void pauseAfterSend (unsigned long length);
     void fail (const juce::String& reason);
-    static const char* failureText (int txResult) noexcept;
+    /** fail() for a device's result: its status text, and the result kept for getFailureTextForTerminal. */
+    void failOn (int txResult);
+    static const char* failureText (int txResult, bool onTerminal) noexcept;
 
     double fraction = 0.0;
     uint64_t messagesSent = 0;
     std::atomic<bool> stopAsked { false };          // stopAfterMessage was called; cleared by Upload
     std::atomic<bool> stopUndrained { false };
-    std::atomic<bool> waitingForReceiver { false }; // the status says waitingText      // stopped with messages the device may not have taken
+    std::atomic<bool> waitingForReceiver { false }; // the status says waitingText
+    std::atomic<int> failedOn { 0 };                // failOn's result, txSent (0) when none; cleared by Upload      // stopped with messages the device may not have taken
     Link link;                                      // under fractionLock
     UploadTiming::Clock::time_point transferStart;  // under fractionLock
     bool transferTimed = false;                     // under fractionLock: link.elapsedSeconds is final

@@ -566,6 +566,16 @@ TEST_F (UploadEngine, TransportFailuresEndTheTransferWithTheirOwnText)
         EXPECT_EQ (protocol->getFraction(), 0.5);
         EXPECT_GE (failedAfter + 10.0, c.minMs);
 
+        // A terminal reads the same failure with what to do there: never
+        // the window's "select it" or a bare "retry".
+        const auto onTerminal = protocol->getFailureTextForTerminal();
+        EXPECT_TRUE (onTerminal.startsWith (juce::String (c.text).upToLastOccurrenceOf (".", false, false)
+                                                                 .upToLastOccurrenceOf (".", true, false)))
+            << onTerminal;
+        EXPECT_TRUE (onTerminal.endsWith ("run the update again.") || onTerminal.endsWith ("Run the update again."))
+            << onTerminal;
+        EXPECT_FALSE (onTerminal.containsIgnoreCase ("select") || onTerminal.containsIgnoreCase ("retry")) << onTerminal;
+
         protocol.reset();
         transport.clear();
     }
@@ -598,6 +608,7 @@ TEST_F (UploadEngine, CompletesOnlyOnceTheTransportIsFlushedAfterTheLastMessage)
         EXPECT_EQ (protocol->getOutcome(), flushed ? ProtocolBaseClass::Outcome::completed
                                                    : ProtocolBaseClass::Outcome::failed);
         EXPECT_EQ (protocol->getProgress() == BasicSysexProtocolClass::Done, flushed);
+        EXPECT_EQ (protocol->getFailureTextForTerminal().isEmpty(), flushed);
         EXPECT_EQ (protocol->getFraction() == 1.0, flushed);
 
         protocol.reset();

@@ -633,4 +633,18 @@ TEST_F (WindowlessUpdateTest, ARefusalSaysWhatToDoOnATerminal)
             EXPECT_TRUE (printed.contains ("--wait SECONDS tries again by itself")) << printed;
         }
     }
+
+    // A transfer that fails on its output (here the pedal goes as its last
+    // message leaves) says so in a terminal's words too.
+    devices.setOutputOpenFailure ("Pedal B", Failure::none);
+    devices.setDrainResult ("Pedal B", txGone);
+    printed.clear();
+    auto update = makeUpdate ("--no-window --output \"pedal b\" --file " + writeImage (3, 30));
+    update->start();
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return update->hasEnded(); }, 30000)) << printed;
+    EXPECT_EQ (update->getExitStatus(), ExitStatus::transferFailed);
+    EXPECT_TRUE (printed.contains ("Update failed: the MIDI output went away. Plug the pedal in again, then run the update again.\n"))
+        << printed;
+    EXPECT_FALSE (printed.containsIgnoreCase ("retry")) << printed;
 }
