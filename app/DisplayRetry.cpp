@@ -148,7 +148,7 @@ juce::String DisplayRetry::Outcome::reason() const
 juce::String DisplayRetry::Outcome::triesText() const
 {
     juce::String text;
-    const auto prefix = juce::String (CommandLineTool::programName) + ": display \"" + display + "\", ";
+    const auto prefix = CommandLineTool::programName() + ": display \"" + display + "\", ";
 
     for (int first = 0; first < refusals.size();)
     {
@@ -181,7 +181,7 @@ juce::String DisplayRetry::Outcome::triesText() const
     }
 
     if (opened && text.isNotEmpty())
-        text << CommandLineTool::programName << ": display \"" << display << "\" opened at try " << tries << ", " << elapsedMs
+        text << CommandLineTool::programName() << ": display \"" << display << "\" opened at try " << tries << ", " << elapsedMs
              << " ms after the first.\n";
 
     return text;

@@ -21,14 +21,14 @@ namespace
     {
         juce::String text;
 
-        const juce::String name (CommandLineTool::programName);
+        const auto name = CommandLineTool::programName();
 
         if (! options.unknownOptions.isEmpty())
             text << name << ": unknown option " << options.unknownOptions.joinIntoString (" ") << ".\n";
 
         return text + name + ": there is no display to show the window on: " + why + ". Nothing was sent.\n"
-                      "To update without a window: " + name + " --no-window [--output TEXT | --outputid N] [--file PATH]\n"
-                      "(--help tells more).\n";
+                      "To update without a window, on the output named Veltrava (--help tells more):\n"
+                      "    " + name + " --no-window --output Veltrava\n";
     }
 }
 
@@ -73,7 +73,7 @@ extern "C" JUCE_MAIN_FUNCTION
             // Without DISPLAY, no window is what was asked for; a display that
             // was named and did not open is news to whoever named it.
             if (ScreenCheck::namedDisplay().isNotEmpty())
-                ConsoleStreams::printError (juce::String (CommandLineTool::programName) + ": updating without a window: "
+                ConsoleStreams::printError (CommandLineTool::programName() + ": updating without a window: "
                                             + ScreenCheck::whyNoDisplay() + ".\n");
 
             return runWithoutWindow();

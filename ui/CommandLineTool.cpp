@@ -138,7 +138,11 @@ juce::String CommandLineTool::listOutputs (MidiDeviceLayer& layer)
     return OutputChoice::describe (OutputChoice::readOutputs (layer));
 }
 
-const char* const CommandLineTool::programName = "Veltrava";
+juce::String CommandLineTool::programName()
+{
+    const auto name = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
+    return name.isNotEmpty() ? name : juce::String ("veltrava-updater");
+}
 
 juce::String CommandLineTool::problemOf (const CommandLineOptions& options)
 {
@@ -150,7 +154,7 @@ juce::String CommandLineTool::problemOf (const CommandLineOptions& options)
 
 juce::String CommandLineTool::refusal (const juce::String& why, bool ofTheCommandLine)
 {
-    return juce::String (programName) + ": " + why
+    return programName() + ": " + why
            + (ofTheCommandLine ? ". Nothing was sent; --help lists the options." : ". Nothing was sent.");
 }
 
@@ -223,8 +227,7 @@ std::optional<int> CommandLineTool::run (const CommandLineOptions& options, juce
     {
         case CommandLineOptions::Tool::help:
         {
-            const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
-            output = usage (program.isNotEmpty() ? program : juce::String ("veltrava-updater"));
+            output = usage (programName());
             return ExitStatus::completedOrInteractive;
         }
 

@@ -60,8 +60,11 @@ public:
         would not be sent on errors. */
     static int checkImage (const CommandLineOptions& options, juce::String& output, juce::String& errors);
 
-    /** The program's name in the lines it prints ("Veltrava: ..."). */
-    static const char* const programName;
+    /** The program's name as the user started it, for the lines it prints
+        ("veltrava-updater: ...") and the command lines it suggests: its
+        file's name (veltrava-updater as installed, Veltrava.exe on Windows,
+        Veltrava as built), or "veltrava-updater" where that cannot be read. */
+    static juce::String programName();
 
     /** The first thing wrong with the command line of a run without a window:
         an option it does not know, or an option's value missing or wrong;

@@ -1,4 +1,5 @@
 #include "app/DisplayRetry.h"
+#include "ui/CommandLineTool.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ TEST (DisplayRetry, WordsNameTheDisplayAndWhatItsTriesMet)
 
         const auto lines = juce::StringArray::fromLines (outcome.triesText().trimEnd());
         ASSERT_EQ (lines.size(), 1);
-        EXPECT_TRUE (lines[0].startsWith ("Veltrava: display \":7399\", tries 1-" + juce::String (outcome.tries) + " at 0-5000 ms"))
+        EXPECT_TRUE (lines[0].startsWith (CommandLineTool::programName() + ": display \":7399\", tries 1-" + juce::String (outcome.tries) + " at 0-5000 ms"))
             << lines[0];
     }
     {
@@ -178,13 +179,13 @@ TEST (DisplayRetry, WordsNameTheDisplayAndWhatItsTriesMet)
 
         const auto lines = juce::StringArray::fromLines (outcome.triesText().trimEnd());
         ASSERT_EQ (lines.size(), 3);
-        EXPECT_EQ (lines[0], "Veltrava: display \":1\", try 1 at 0 ms (took 40 ms) refused; errno after it: ENOENT ("
+        EXPECT_EQ (lines[0], CommandLineTool::programName() + ": display \":1\", try 1 at 0 ms (took 40 ms) refused; errno after it: ENOENT ("
                                  + juce::String (std::generic_category().message (ENOENT)) + ")");
-        EXPECT_TRUE (lines[1].startsWith ("Veltrava: display \":1\", tries 2-3 at 50-72 ms (each took at most 3 ms) refused; "
+        EXPECT_TRUE (lines[1].startsWith (CommandLineTool::programName() + ": display \":1\", tries 2-3 at 50-72 ms (each took at most 3 ms) refused; "
                                           "errno after each: EAGAIN (")) << lines[1];
         EXPECT_TRUE (lines[1].endsWith ("the X library said \"Authorization required, / but no authorization protocol specified\""))
             << lines[1];
-        EXPECT_EQ (lines[2], "Veltrava: display \":1\" opened at try 4, 115 ms after the first.");
+        EXPECT_EQ (lines[2], CommandLineTool::programName() + ": display \":1\" opened at try 4, 115 ms after the first.");
     }
 
     const struct { const char* display; const char* cannotTry; const char* reason; } untried[] = {
