@@ -83,6 +83,13 @@ extern "C" JUCE_MAIN_FUNCTION
         return ExitStatus::cannotStart;
     }
 
+    // The window heeds no option of the run without one.
+    if (const auto problem = CommandLineTool::windowProblemOf (startOptions); problem.isNotEmpty())
+    {
+        ConsoleStreams::printError (CommandLineTool::refusal (problem, true) + "\n");
+        return ExitStatus::cannotStart;
+    }
+
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (JUCE_MAIN_FUNCTION_ARGS);
 }

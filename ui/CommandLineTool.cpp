@@ -152,6 +152,22 @@ juce::String CommandLineTool::problemOf (const CommandLineOptions& options)
     return options.valueProblem;
 }
 
+juce::String CommandLineTool::windowProblemOf (const CommandLineOptions& options)
+{
+    juce::StringArray given;
+
+    if (options.json)                   given.add ("--json");
+    if (options.logPath.isNotEmpty())   given.add ("--log");
+    if (options.repeatGiven)            given.add ("--repeat");
+
+    if (given.isEmpty())
+        return {};
+
+    return given.joinIntoString (" and ") + (given.size() == 1 ? " is" : " are")
+           + " only for an update without a window (--no-window), and the window would not heed "
+           + (given.size() == 1 ? "it" : "them");
+}
+
 juce::String CommandLineTool::refusal (const juce::String& why, bool ofTheCommandLine)
 {
     return programName() + ": " + why

@@ -71,6 +71,12 @@ public:
         empty when there is none. */
     static juce::String problemOf (const CommandLineOptions& options);
 
+    /** What is wrong with the command line of a run that shows the window:
+        --json, --log and --repeat, which only a run without a window heeds
+        (the window would leave a bench with no record and no second pedal,
+        and say nothing); empty when none is given. */
+    static juce::String windowProblemOf (const CommandLineOptions& options);
+
     /** The line that refuses a run which cannot start as asked: the program's
         name, why, that nothing was sent and, for a fault of the command line,
         where the options are listed. */

@@ -141,6 +141,32 @@ TEST (CommandLineTool, HelpFitsEightyColumns)
         EXPECT_TRUE (option.help == nullptr || joined.contains (option.help)) << option.name;
 }
 
+// The window heeds none of --json, --log and --repeat: a run that would show
+// it with them is refused, naming them, rather than leaving a bench with no
+// record.
+TEST (CommandLineTool, TheWindowRefusesTheOptionsOfARunWithoutOne)
+{
+    const struct { const char* commandLine; const char* says; } rows[] = {
+        { "",                                              "" },
+        { "--autoupdate --outputid 2 --quit-on-failure",   "" },
+        { "--autoupdate --json",                           "--json is only for an update without a window (--no-window), "
+                                                           "and the window would not heed it" },
+        { "--autoupdate --log bench.log --output pedal",   "--log is only for" },
+        { "--repeat 2 --output pedal",                     "--repeat is only for" },
+        { "--json --log x --repeat 0",                     "--json and --log and --repeat are only for an update without a "
+                                                           "window (--no-window), and the window would not heed them" },
+        { "--file fw.syx --json",                          "" },   // (the path's)
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.commandLine);
+        const auto problem = CommandLineTool::windowProblemOf (CommandLineOptions::parse (row.commandLine));
+        EXPECT_EQ (problem.isEmpty(), juce::String (row.says).isEmpty()) << problem;
+        EXPECT_TRUE (problem.startsWith (row.says)) << problem;
+    }
+}
+
 TEST (CommandLineTool, JoinsArgumentsAsJuceDoes)
 {
     const char* args[] = { "prog", "--file", "/tmp/My Pedal.syx", "\"quoted one\"", "x" };
