@@ -44,6 +44,11 @@ wait_for_window() { wait_window "$1" 20; }
 
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
+# The name the program gives itself: its file's, which under Wine is the
+# Windows program's (bin is then a script that starts it).
+program_name=$(basename "$bin")
+[ -z "${VELTRAVA_PROGRAM_UNDER_WINE:-}" ] || program_name=Veltrava.exe
+
 # program_err FILE: what a copy wrote on standard error, without carriage
 # returns. Under Wine, Wine's own ALSA driver (on the host's side) writes
 # alsa-lib's lines there too: no user of the Windows program sees them, and the
@@ -219,7 +224,7 @@ case "$case_name" in
                 [ $status = "$expected" ] || fail "$what ended with status $status, not $expected; standard error: $err"
                 case $option in
                     --help|-h)
-                        grep -q "^Usage: $(basename "$bin") \\[--autoupdate" <<< "$out" || fail "$what printed: $out"
+                        grep -q "^Usage: $program_name \\[--autoupdate" <<< "$out" || fail "$what printed: $out"
                         wide=$(awk 'length > 79' <<< "$out")
                         [ -z "$wide" ] || fail "$what printed lines wider than an 80-column terminal takes: $wide" ;;
                     --version|-V) grep -q '^Veltrava firmware updater [0-9]' <<< "$out" || fail "$what printed: $out" ;;
@@ -405,6 +410,7 @@ PY
         no_midi=$(timeout 20 env -u DISPLAY "$bin" --list-outputs 2>&1 >/dev/null | grep '^There is no MIDI output: ')
         while IFS='|' read -r display expected says args; do
             [ "${says:0:1}" = "@" ] && says=${no_midi:-${says:1}}
+            says=${says//PROGRAM/$program_name}
             t0=$(date +%s%N)
             if [ "$display" = - ]; then
                 # shellcheck disable=SC2086
@@ -419,20 +425,20 @@ PY
             [ $status = "$expected" ] || fail "$run ended with status $status, not $expected; standard error: $err"
             grep -qF -- "$says" <<< "$err" || fail "$run: standard error does not say '$says': $err"
             if [ "$display" = - ]; then
-                grep -q 'Veltrava: display\|updating without a window' <<< "$err" && fail "$run: standard error speaks of a display that was not named: $err"
+                grep -q "$program_name: display\\|updating without a window" <<< "$err" && fail "$run: standard error speaks of a display that was not named: $err"
             else
                 [ "$ms" -ge 5000 ] || fail "$run gave up on the display after $ms ms, not after at least 5 s"
-                grep -qF "Veltrava: display \"$display\", tries 1-" <<< "$err" || fail "$run: standard error does not list the refused tries: $err"
+                grep -qF "$program_name: display \"$display\", tries 1-" <<< "$err" || fail "$run: standard error does not list the refused tries: $err"
             fi
         done <<'CASES'
 -|5|there is no display to show the window on: DISPLAY is not set. Nothing was sent.|
--|5|Veltrava --no-window|--file /no/such/file.syx
+-|5|    PROGRAM --no-window --output Veltrava|--file /no/such/file.syx
 -|5|unknown option --bogus|--bogus
 -|3|@No MIDI output is a device's own port|--autoupdate
 -|3|@No MIDI output is a device's own port|--autoupdate --quit-on-failure
 -|3|File /no/such/file.syx not found|--autoupdate --file /no/such/file.syx
 :7399|5|there is no display to show the window on: the display ":7399" refused |
-:7399|3|Veltrava: updating without a window: the display ":7399" refused |--autoupdate --quit-on-failure
+:7399|3|PROGRAM: updating without a window: the display ":7399" refused |--autoupdate --quit-on-failure
 CASES
         ;;
 

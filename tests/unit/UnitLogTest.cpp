@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <vector>
 
@@ -67,7 +69,14 @@ TEST (UnitLog, ALineCutShortIsEndedBeforeTheNextRecord)
     UnitLog log;
     ASSERT_TRUE (log.open (shared, why)) << why;
     EXPECT_TRUE (log.append ("{\"a\": 1}", why)) << why;
-    EXPECT_TRUE (shared.appendText ("{\"other\": ", false, false));
+    // (Written as another program would, sharing the file: JUCE's own
+    // stream would not open it on Windows while the log holds it for writing.)
+    {
+        auto* other = std::fopen (shared.getFullPathName().toRawUTF8(), "ab");
+        ASSERT_NE (other, nullptr);
+        EXPECT_GE (std::fputs ("{\"other\": ", other), 0);
+        EXPECT_EQ (std::fclose (other), 0);
+    }
     EXPECT_TRUE (log.append ("{\"b\": 2}", why)) << why;
     EXPECT_TRUE (log.append ("{\"c\": 3}", why)) << why;
     EXPECT_EQ (shared.loadFileAsString(), "{\"a\": 1}\n{\"other\": \n{\"b\": 2}\n{\"c\": 3}\n");
