@@ -4,7 +4,8 @@
 #   (cd build/release && cpack -G DEB)
 #
 # The program installs as veltrava-updater, with a freedesktop entry and the
-# round icon in the hicolor theme at its two sizes, and its bash completion.
+# round icon in the hicolor theme at its two sizes, and its completions for
+# bash, zsh and fish.
 
 include(GNUInstallDirs)
 
@@ -36,6 +37,14 @@ install(FILES resources/icons/kv_icon_round_small.png
 install(FILES resources/desktop/veltrava-updater.bash-completion
         DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
         RENAME ${VELTRAVA_PACKAGE_NAME})
+# zsh's: a folder on Debian's zsh fpath, where compinit finds it by its
+# #compdef line; fish's: the folder fish loads it from by the command's name.
+install(FILES resources/desktop/veltrava-updater.zsh-completion
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions"
+        RENAME _${VELTRAVA_PACKAGE_NAME})
+install(FILES resources/desktop/veltrava-updater.fish
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d"
+        RENAME ${VELTRAVA_PACKAGE_NAME}.fish)
 
 # Debian wants the licence and the change log beside the program's documentation.
 set(_veltrava_docdir "${CMAKE_INSTALL_DATADIR}/doc/${VELTRAVA_PACKAGE_NAME}")
