@@ -4,12 +4,15 @@
 #   (cd build/release && cpack -G DEB)
 #
 # The program installs as veltrava-updater, with a freedesktop entry and the
-# round icon in the hicolor theme at its two sizes, and its completions for
-# bash, zsh and fish.
+# round icon in the hicolor theme at its two sizes, its AppStream metadata,
+# and its completions for bash, zsh and fish.
 
 include(GNUInstallDirs)
 
 set(VELTRAVA_PACKAGE_NAME veltrava-updater)
+# The AppStream component's id (reverse DNS, from the project's domain
+# veltrava.invalid), which names its metadata file and its desktop entry.
+set(VELTRAVA_APP_ID invalid.veltrava.updater)
 
 # Installed under a lower-case name; stripped when the install asks for it
 # (cmake --install --strip, and CPack with CPACK_STRIP_FILES).
@@ -23,7 +26,11 @@ install(CODE "
     endif()")
 
 install(FILES resources/desktop/veltrava-updater.desktop
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications"
+        RENAME ${VELTRAVA_APP_ID}.desktop)
+install(FILES resources/desktop/veltrava-updater.metainfo.xml
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo"
+        RENAME ${VELTRAVA_APP_ID}.metainfo.xml)
 
 install(FILES resources/icons/kv_icon_round_large.png
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/512x512/apps"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder, unpacks it into a
 # scratch root and checks what a user's machine would get: the program, its
-# desktop entry, its icons, its documentation, its completions for bash, zsh
-# and fish (which complete the options, the outputs and the files: bash's in
-# bash alone and, where bash-completion is installed, under it; each one
-# typed in its shell, where tmux and the shell are installed); lintian finds
-# no error; apt could install it here; and the unpacked program prints its
-# help within 80 columns, starts and shows its window (under the display
-# ctest runs under).
+# desktop entry and AppStream metadata (which appstreamcli finds valid), its
+# icons, its documentation, its completions for bash, zsh and fish (which
+# complete the options, the outputs and the files: bash's in bash alone and,
+# where bash-completion is installed, under it; each one typed in its shell,
+# where tmux and the shell are installed); lintian finds no error; apt could
+# install it here; and the unpacked program prints its help within 80
+# columns, starts and shows its window (under the display ctest runs under).
 #
 #   package_test.sh BUILD_DIR
 #
@@ -35,7 +35,8 @@ root="$scratch/root"
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 
 for f in usr/bin/veltrava-updater \
-         usr/share/applications/veltrava-updater.desktop \
+         usr/share/applications/invalid.veltrava.updater.desktop \
+         usr/share/metainfo/invalid.veltrava.updater.metainfo.xml \
          usr/share/icons/hicolor/128x128/apps/veltrava-updater.png \
          usr/share/icons/hicolor/512x512/apps/veltrava-updater.png \
          usr/share/doc/veltrava-updater/copyright \
@@ -60,10 +61,26 @@ for size in 128 512; do
     [ "$geometry" = "${size}x${size}" ] || fail "the ${size}px icon is $geometry"
 done
 
-desktop-file-validate "$root/usr/share/applications/veltrava-updater.desktop" \
-    || fail "the desktop entry is not valid"
-grep -q '^Exec=veltrava-updater$' "$root/usr/share/applications/veltrava-updater.desktop" \
-    || fail "the desktop entry does not start the installed program"
+desktop="$root/usr/share/applications/invalid.veltrava.updater.desktop"
+desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
+grep -q '^Exec=veltrava-updater$' "$desktop" || fail "the desktop entry does not start the installed program"
+
+# The AppStream metadata: valid (warnings fail too), for the desktop entry
+# beside it, with the entry's name and comment, and the change log's version
+# as its newest release.
+metainfo="$root/usr/share/metainfo/invalid.veltrava.updater.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" > "$scratch/appstream.log" 2>&1 \
+    || { cat "$scratch/appstream.log"; fail "the AppStream metadata is not valid"; }
+appstreamcli validate-tree --no-net "$root" > "$scratch/appstream.log" 2>&1 \
+    || { cat "$scratch/appstream.log"; fail "the AppStream metadata does not fit the package's tree"; }
+xml_text() { sed -n "s|^ *<$1>\\(.*\\)</$1>\$|\\1|p" "$metainfo" | head -n 1; }
+[ "$(xml_text name)" = "$(sed -n 's/^Name=//p' "$desktop")" ] || fail "the AppStream name is [$(xml_text name)]"
+[ "$(xml_text summary)" = "$(sed -n 's/^Comment=//p' "$desktop")" ] || fail "the AppStream summary is [$(xml_text summary)]"
+grep -q '<launchable type="desktop-id">invalid.veltrava.updater.desktop</launchable>' "$metainfo" \
+    || fail "the AppStream metadata does not launch the desktop entry"
+release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d '"' -f 2)
+changelog=$(zcat "$root/usr/share/doc/veltrava-updater/changelog.Debian.gz" | sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p')
+[ "$release" = "$changelog" ] || fail "the newest AppStream release is [$release], the change log's [$changelog]"
 
 # The bash completion, in a bash of its own with a stand-in for the program on
 # PATH whose --list-outputs lists two outputs, one with a space in its name
