@@ -1,4 +1,6 @@
+#include "app/UnattendedPolicy.h"
 #include "ui/CommandLineOptions.h"
+#include "ui/CommandLineTool.h"
 
 #include <juce_core/juce_core.h>
 
@@ -164,4 +166,34 @@ TEST (CommandLineOptionsDocuments, TheCompletionsOfferEachOptionOfTheHelpAndNoOt
         for (const auto& word : optionWords (source, false))
             EXPECT_EQ (shownNames().count (word), 1u) << word;
     }
+}
+
+// The manual page's EXIT STATUS and the guide's table of statuses each list
+// every status the program ends with, and no other.
+TEST (CommandLineOptionsDocuments, TheManualPageAndTheGuideListEveryExitStatus)
+{
+    Names statuses { "128 + N" };
+
+    for (int status = UnattendedPolicy::completedOrInteractive; status <= UnattendedPolicy::cannotStart; ++status)
+        statuses.insert (std::to_string (status));
+
+    ASSERT_EQ (statuses.count (std::to_string (CommandLineTool::noMidiStatus)), 1u);
+
+    // The manual page's tags, the line after each .TP of its EXIT STATUS.
+    const auto lines = juce::StringArray::fromLines (juce::String (manualText()));
+    const auto start = lines.indexOf (".SH EXIT STATUS");
+    ASSERT_GE (start, 0);
+    Names tagged;
+
+    for (int i = start + 1; i < lines.size() && ! lines[i].startsWith (".SH"); ++i)
+        if (lines[i - 1] == ".TP")
+            tagged.insert (lines[i].fromFirstOccurrenceOf (".B ", false, false).trim().toStdString());
+
+    EXPECT_EQ (tagged, statuses);
+
+    // The guide's table: the first cell of each row below "| status |".
+    const auto guide = sourceFile ("docs/using.md").toStdString();
+    const auto table = guide.find ("| status |");
+    ASSERT_NE (table, std::string::npos);
+    EXPECT_EQ (matches (guide.substr (table, guide.find ("\n\n", table) - table), "^\\| ([0-9]([^|]*[^ |])?) \\|"), statuses);
 }
