@@ -4,11 +4,15 @@
 #   (cd build/release && cpack -G DEB)
 #
 # The program installs as veltrava-updater, with a freedesktop entry and the
-# round icon in the hicolor theme at its two sizes, and its bash completion.
+# round icon in the hicolor theme at its two sizes, its AppStream metadata,
+# and its completions for bash, zsh and fish.
 
 include(GNUInstallDirs)
 
 set(VELTRAVA_PACKAGE_NAME veltrava-updater)
+# The AppStream component's id (reverse DNS, from the project's domain
+# veltrava.invalid), which names its metadata file and its desktop entry.
+set(VELTRAVA_APP_ID invalid.veltrava.updater)
 
 # Installed under a lower-case name; stripped when the install asks for it
 # (cmake --install --strip, and CPack with CPACK_STRIP_FILES).
@@ -22,7 +26,11 @@ install(CODE "
     endif()")
 
 install(FILES resources/desktop/veltrava-updater.desktop
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications"
+        RENAME ${VELTRAVA_APP_ID}.desktop)
+install(FILES resources/desktop/veltrava-updater.metainfo.xml
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo"
+        RENAME ${VELTRAVA_APP_ID}.metainfo.xml)
 
 install(FILES resources/icons/kv_icon_round_large.png
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/512x512/apps"
@@ -36,6 +44,14 @@ install(FILES resources/icons/kv_icon_round_small.png
 install(FILES resources/desktop/veltrava-updater.bash-completion
         DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
         RENAME ${VELTRAVA_PACKAGE_NAME})
+# zsh's: a folder on Debian's zsh fpath, where compinit finds it by its
+# #compdef line; fish's: the folder fish loads it from by the command's name.
+install(FILES resources/desktop/veltrava-updater.zsh-completion
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions"
+        RENAME _${VELTRAVA_PACKAGE_NAME})
+install(FILES resources/desktop/veltrava-updater.fish
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d"
+        RENAME ${VELTRAVA_PACKAGE_NAME}.fish)
 
 # Debian wants the licence and the change log beside the program's documentation.
 set(_veltrava_docdir "${CMAKE_INSTALL_DATADIR}/doc/${VELTRAVA_PACKAGE_NAME}")

@@ -32,7 +32,7 @@ if $tests; then
     packages+=(
         libgtest-dev googletest
         xdotool imagemagick x11-apps python3
-        dpkg-dev file lintian desktop-file-utils bash-completion tmux
+        dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish tmux
         qemu-system-x86 debootstrap busybox-static cpio tesseract-ocr
         clang libclang-rt-14-dev
         g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev

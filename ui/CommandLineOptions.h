@@ -87,7 +87,7 @@ public:
 
     /** The program's options, all of them, in the order --help lists them:
         the one list that the parser walks, --help prints, and the manual page
-        and the bash completion name. */
+        and the bash, zsh and fish completions name. */
     static const std::vector<Option>& options();
 
     Tool tool = Tool::none;

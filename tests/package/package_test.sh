@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder, unpacks it into a
 # scratch root and checks what a user's machine would get: the program, its
-# desktop entry, its icons, its documentation, its bash completion (which
-# completes the options, the outputs and the files, in bash alone and, where
-# bash-completion is installed, under it); lintian finds no error; apt could
-# install it here; and the unpacked program prints its help within 80 columns,
-# starts and shows its window (under the display ctest runs under).
+# desktop entry and AppStream metadata (which appstreamcli finds valid), its
+# icons, its documentation, its completions for bash, zsh and fish (which
+# complete the options, the outputs and the files: bash's in bash alone and,
+# where bash-completion is installed, under it; each one typed in its shell,
+# where tmux and the shell are installed); lintian finds no error; apt could
+# install it here; and the unpacked program prints its help within 80
+# columns, starts and shows its window (under the display ctest runs under).
 #
 #   package_test.sh BUILD_DIR
 #
@@ -15,7 +17,10 @@ set -u
 build="$1"
 scratch="$(mktemp -d)"
 pid=""
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+typed_pids=()
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+      for n in "${!typed_pids[@]}"; do kill "${typed_pids[n]}" 2>/dev/null; tmux -L "veltrava-package-$$-$n" kill-server 2>/dev/null; done
+      rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/cpack.log" 2>&1 \
@@ -30,13 +35,16 @@ root="$scratch/root"
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 
 for f in usr/bin/veltrava-updater \
-         usr/share/applications/veltrava-updater.desktop \
+         usr/share/applications/invalid.veltrava.updater.desktop \
+         usr/share/metainfo/invalid.veltrava.updater.metainfo.xml \
          usr/share/icons/hicolor/128x128/apps/veltrava-updater.png \
          usr/share/icons/hicolor/512x512/apps/veltrava-updater.png \
          usr/share/doc/veltrava-updater/copyright \
          usr/share/doc/veltrava-updater/changelog.Debian.gz \
          usr/share/man/man1/veltrava-updater.1.gz \
-         usr/share/bash-completion/completions/veltrava-updater; do
+         usr/share/bash-completion/completions/veltrava-updater \
+         usr/share/zsh/vendor-completions/_veltrava-updater \
+         usr/share/fish/vendor_completions.d/veltrava-updater.fish; do
     [ -s "$root/$f" ] || fail "the package lacks $f"
 done
 [ -x "$root/usr/bin/veltrava-updater" ] || fail "the program is not executable"
@@ -53,10 +61,26 @@ for size in 128 512; do
     [ "$geometry" = "${size}x${size}" ] || fail "the ${size}px icon is $geometry"
 done
 
-desktop-file-validate "$root/usr/share/applications/veltrava-updater.desktop" \
-    || fail "the desktop entry is not valid"
-grep -q '^Exec=veltrava-updater$' "$root/usr/share/applications/veltrava-updater.desktop" \
-    || fail "the desktop entry does not start the installed program"
+desktop="$root/usr/share/applications/invalid.veltrava.updater.desktop"
+desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
+grep -q '^Exec=veltrava-updater$' "$desktop" || fail "the desktop entry does not start the installed program"
+
+# The AppStream metadata: valid (warnings fail too), for the desktop entry
+# beside it, with the entry's name and comment, and the change log's version
+# as its newest release.
+metainfo="$root/usr/share/metainfo/invalid.veltrava.updater.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" > "$scratch/appstream.log" 2>&1 \
+    || { cat "$scratch/appstream.log"; fail "the AppStream metadata is not valid"; }
+appstreamcli validate-tree --no-net "$root" > "$scratch/appstream.log" 2>&1 \
+    || { cat "$scratch/appstream.log"; fail "the AppStream metadata does not fit the package's tree"; }
+xml_text() { sed -n "s|^ *<$1>\\(.*\\)</$1>\$|\\1|p" "$metainfo" | head -n 1; }
+[ "$(xml_text name)" = "$(sed -n 's/^Name=//p' "$desktop")" ] || fail "the AppStream name is [$(xml_text name)]"
+[ "$(xml_text summary)" = "$(sed -n 's/^Comment=//p' "$desktop")" ] || fail "the AppStream summary is [$(xml_text summary)]"
+grep -q '<launchable type="desktop-id">invalid.veltrava.updater.desktop</launchable>' "$metainfo" \
+    || fail "the AppStream metadata does not launch the desktop entry"
+release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d '"' -f 2)
+changelog=$(zcat "$root/usr/share/doc/veltrava-updater/changelog.Debian.gz" | sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p')
+[ "$release" = "$changelog" ] || fail "the newest AppStream release is [$release], the change log's [$changelog]"
 
 # The bash completion, in a bash of its own with a stand-in for the program on
 # PATH whose --list-outputs lists two outputs, one with a space in its name
@@ -72,9 +96,9 @@ if [ "$1" != --list-outputs ]; then
     exit 5
 fi
 [ -z "${STANDIN_HANGS:-}" ] || exec sleep 60
+echo "a warning on stderr" >&2
 [ -z "${STANDIN_LIST:-}" ] || exec cat "$STANDIN_LIST"
 printf '1\tVeltrava Pedal\t24:0\thardware\n2\tMidi-Through\t14:0\tsoftware\n'
-echo "a warning on stderr" >&2
 STANDIN
 chmod +x "$scratch/standin/veltrava-updater"
 # Names as any program may give its ports: each would run a command (touch a
@@ -180,51 +204,88 @@ else
     echo "completion: checked in bash alone; bash-completion is not installed ($bash_completion)"
 fi
 
-# The hostile names once more through readline itself, as a person types
-# them: an interactive bash in tmux (alone, then under bash-completion)
-# completes each after no quote and after each opened quote, and the line is
-# entered. The stand-in, which records its arguments, must get the name as
-# one argument, and no marker may be made.
-# $1: what the shell runs first, to load the completion; $2: what to call
-# the setting; $3: a number for tmux's socket, one per call.
-readline_checks() {
-    local socket="veltrava-package-$$-${3:-0}" typed name quote end line
-    local tmux=(tmux -L "$socket" -f /dev/null)
-    "${tmux[@]}" new-session -d -x 250 -y 20 \
-        env -i HOME="$scratch" TERM=xterm PATH="$scratch/standin:/usr/bin:/bin" PS1='$ ' HISTFILE=/dev/null \
-            XDG_DATA_DIRS="$root/usr/share" STANDIN_LIST="$scratch/hostile.list" STANDIN_ARGS="$scratch/args" \
-            bash --norc --noprofile -i || fail "tmux did not start"
-    # until COMMAND: waits up to 10 s for it to succeed.
-    until_() { end=$((SECONDS + 10)); until eval "$1"; do [ $SECONDS -lt $end ] || return 1; sleep 0.05; done; }
-    prompt_shown() { [ "$("${tmux[@]}" capture-pane -p | sed '/^$/d' | tail -n 1)" = '$' ]; }
-    "${tmux[@]}" send-keys -l "$1; cd \"$scratch/files\"; clear"
-    "${tmux[@]}" send-keys Enter
-    until_ prompt_shown || fail "readline ($2): no prompt: $("${tmux[@]}" capture-pane -p | sed '/^$/d')"
+# The completions once more as a person types them: an interactive shell in
+# tmux (bash alone, bash under bash-completion, zsh, fish) completes each case
+# with Tab, and the line is entered. The stand-in, which records its
+# arguments, must get the words the case names; no marker may be made, and
+# nothing the program says on stderr may reach the screen. The cases: the
+# words typed after the command, then the arguments, split by tabs. An option,
+# a name after an option in another case, files, then each hostile name after
+# no quote and after each opened quote.
+{
+    printf '%s\t%s\n' '--no-w' '--no-window'
+    printf '%s\t%s\t%s\t%s\n' '--no-window --OUTPUT "b' '--no-window' '--OUTPUT' "$(sed -n 2p "$scratch/hostile.list" | cut -f 2)"
+    printf '%s\t%s\t%s\n' '--file im' '--file' 'image.syx'
+    printf '%s\t%s\t%s\n' '--log no' '--log' 'notes.txt'
     while IFS=$'\t' read -r _ name _; do
         for quote in '' '"' "'"; do
-            typed="veltrava-updater --output $quote${name:0:1}"
-            rm -f "$scratch/args" "$scratch/files/marker"
-            "${tmux[@]}" send-keys -l "$typed"
-            "${tmux[@]}" send-keys Tab
-            until_ '[ "$("${tmux[@]}" display-message -p "#{cursor_x}")" -gt $((${#typed} + 2)) ]' \
-                || fail "readline ($2): nothing completed after [$typed]"
-            line=$("${tmux[@]}" capture-pane -p | sed '/^$/d' | tail -n 1)
-            "${tmux[@]}" send-keys Enter
-            until_ '[ -s "$scratch/args" ] && prompt_shown' \
-                || fail "readline ($2): [$line] did not run the program: $("${tmux[@]}" capture-pane -p | sed '/^$/d' | tail -n 3)"
-            [ "$(sed -n 2p "$scratch/args")" = "$name" ] && [ "$(wc -l < "$scratch/args")" = 2 ] \
-                || fail "readline ($2): [$line] gave the arguments [$(cat "$scratch/args")]"
-            [ ! -e "$scratch/files/marker" ] || fail "readline ($2): [$line] ran a command"
+            printf '%s\t%s\t%s\n' "--output $quote${name:0:1}" '--output' "$name"
         done
     done < "$scratch/hostile.list"
+} > "$scratch/typed.cases"
+# $1: the shell as tmux starts it; $2: what it runs first, to load the
+# completion and take '$ ' as its prompt; $3: what to call the setting; $4: a
+# number, one per setting, for its tmux socket and its own folder of files
+# and record of arguments (the settings run side by side).
+typed_checks() {
+    local tmux=(tmux -L "veltrava-package-$$-$4" -f /dev/null) files="$scratch/typed-$4" args="$scratch/typed-$4.args"
+    local typed expected end line
+    cp -r "$scratch/files" "$files"
+    # shellcheck disable=SC2086 # $1 is the shell and its options
+    "${tmux[@]}" new-session -d -x 250 -y 20 \
+        env -i HOME="$scratch" TERM=xterm PATH="$scratch/standin:/usr/bin:/bin" PS1='$ ' HISTFILE=/dev/null \
+            XDG_DATA_DIRS="$root/usr/share" STANDIN_LIST="$scratch/hostile.list" STANDIN_ARGS="$args" \
+            $1 || fail "tmux did not start"
+    # until COMMAND: waits up to 10 s for it to succeed.
+    until_() { end=$((SECONDS + 10)); until eval "$1"; do [ $SECONDS -lt $end ] || return 1; sleep 0.05; done; }
+    screen() { "${tmux[@]}" capture-pane -p | sed '/^$/d'; }
+    prompt_shown() { [ "$(screen | tail -n 1)" = '$' ]; }
+    "${tmux[@]}" send-keys -l "$2; cd \"$files\"; clear"
+    "${tmux[@]}" send-keys Enter
+    until_ prompt_shown || fail "$3: no prompt: $(screen)"
+    while IFS=$'\t' read -r typed expected; do
+        typed="veltrava-updater $typed"
+        rm -f "$args" "$files/marker"
+        "${tmux[@]}" send-keys -l "$typed"
+        "${tmux[@]}" send-keys Tab
+        until_ '[ "$("${tmux[@]}" display-message -p "#{cursor_x}")" -gt $((${#typed} + 2)) ]' \
+            || fail "$3: nothing completed after [$typed]: $(screen | tail -n 3)"
+        line=$(screen | tail -n 1)
+        "${tmux[@]}" send-keys Enter
+        until_ '[ -s "$args" ] && prompt_shown' || fail "$3: [$line] did not run the program: $(screen | tail -n 3)"
+        [ "$(paste -s -d '\t' "$args")" = "$expected" ] || fail "$3: [$line] gave the arguments [$(cat "$args")]"
+        [ ! -e "$files/marker" ] || fail "$3: [$line] ran a command"
+        ! screen | grep -q 'warning on stderr' || fail "$3: the completion let stderr through: $(screen | tail -n 3)"
+    done < "$scratch/typed.cases"
     "${tmux[@]}" kill-server
 }
+# Each shell that is installed (the test command installs them all): bash
+# alone and under bash-completion; zsh as Debian's finds it (compinit reads
+# the #compdef line of each file on fpath, the unpacked package's folder
+# first); fish, which loads it by the command's name from vendor_completions.d
+# under XDG_DATA_DIRS.
+settings=()
 if type -P tmux > /dev/null; then
-    readline_checks '. "'"$completion"'"' "bash alone"
-    [ ! -r "$bash_completion" ] || readline_checks '. "'"$bash_completion"'"' "under bash-completion" 1
-    echo "completion: hostile names completed and entered through readline in tmux"
+    settings+=("bash --norc --noprofile -i|. \"$completion\"|bash alone")
+    [ ! -r "$bash_completion" ] || settings+=("bash --norc --noprofile -i|. \"$bash_completion\"|bash under bash-completion")
+    ! type -P zsh > /dev/null \
+        || settings+=("zsh -f -i|PS1='\$ '; fpath=(\"$root/usr/share/zsh/vendor-completions\" \$fpath); autoload -Uz compinit; compinit -u -D|zsh")
+    ! type -P fish > /dev/null || settings+=("fish -i|function fish_prompt; echo '\$ '; end|fish")
+fi
+typed_started=$SECONDS
+typed_pids=()
+for n in "${!settings[@]}"; do
+    IFS='|' read -r shell setup name <<< "${settings[n]}"
+    typed_checks "$shell" "$setup" "$name" "$n" > "$scratch/typed-$n.log" 2>&1 &
+    typed_pids+=($!)
+done
+for n in "${!typed_pids[@]}"; do
+    wait "${typed_pids[n]}" || { cat "$scratch/typed-$n.log"; fail "the completion does not complete as it should when typed (${settings[n]##*|})"; }
+done
+if [ ${#settings[@]} = 0 ]; then
+    echo "completion: not checked as typed: tmux is not installed"
 else
-    echo "completion: not checked through readline: tmux is not installed"
+    echo "completion: options, files and hostile names completed with Tab and entered in tmux ($((SECONDS - typed_started)) s): $(printf '%s; ' "${settings[@]##*|}")"
 fi
 
 lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v "root privileges" | tee "$scratch/lintian.log"
