@@ -41,6 +41,11 @@ make_prefix() {
         if /usr/bin/wine wineboot -i >/dev/null 2>&1 9>&- \
            && [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] \
            && /usr/bin/wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 9>&-; then
+            # What wineboot left running (the desktop among them) read the
+            # settings before the line above: it goes, so that the desktop
+            # the programs meet leaves windows unmanaged too.
+            /usr/bin/wineserver -k 2>/dev/null || true
+            timeout --foreground 60 /usr/bin/wineserver -w 2>/dev/null || true
             touch "$WINEPREFIX/.veltrava-ready"
             return 0
         fi
@@ -69,7 +74,7 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 # It runs on the display it was started on, and ends with it.
 holder_runs() {
     local pid display
-    read -r pid display < "$WINEPREFIX/.desktop.pid" 2>/dev/null || return 1
+    read -r pid display 2>/dev/null < "$WINEPREFIX/.desktop.pid" || return 1
     [ "$display" = "${DISPLAY:-}" ] || return 1
     tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -q 'WineDesktop\.exe'
 }

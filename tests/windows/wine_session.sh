@@ -79,15 +79,21 @@ set_unmanaged() {
     /usr/bin/wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
 }
 
+made=0
 if [ $fresh = 1 ] || [ ! -f "$WINEPREFIX/.wine-session-made" ]; then
     start=$SECONDS
     setup_step "making the Wine prefix" make_prefix \
         || { echo "FAIL: wineboot made no prefix in $WINEPREFIX"; exit 1; }
     touch "$WINEPREFIX/.wine-session-made"
     echo "Wine prefix made in $((SECONDS - start)) s: $WINEPREFIX"
+    made=1
 fi
 setup_step "setting up Wine's X11 driver" set_unmanaged \
     || { echo "FAIL: could not set up Wine's X11 driver"; exit 1; }
+# What wineboot left running in a new prefix (its desktop among them) read
+# the X11 driver's settings before they were set, and would wait for a window
+# manager at each window hidden: it goes, and COMMAND starts afresh.
+[ $made = 0 ] || stop_server
 
 "$@"
 status=$?
