@@ -1,6 +1,6 @@
-#include "app/UnattendedPolicy.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/CommandLineTool.h"
+#include "ui/ExitStatus.h"
 
 #include <juce_core/juce_core.h>
 
@@ -174,10 +174,10 @@ TEST (CommandLineOptionsDocuments, TheManualPageAndTheGuideListEveryExitStatus)
 {
     Names statuses { "128 + N" };
 
-    for (int status = UnattendedPolicy::completedOrInteractive; status <= UnattendedPolicy::cannotStart; ++status)
+    for (int status = 0; status < ExitStatus::count; ++status)
         statuses.insert (std::to_string (status));
 
-    ASSERT_EQ (statuses.count (std::to_string (CommandLineTool::noMidiStatus)), 1u);
+    ASSERT_EQ (statuses.count (std::to_string (ExitStatus::noMidiSystem)), 1u);
 
     // The manual page's tags, the line after each .TP of its EXIT STATUS.
     const auto lines = juce::StringArray::fromLines (juce::String (manualText()));
