@@ -528,9 +528,13 @@ check_pedal_soak() {
         outcomes[$outcome]=$(( ${outcomes[$outcome]:-0} + 1 ))
         [ "${cut:-0}" = 0 ] || cuts=$((cuts + 1))
         [ "$twice" = 0 ] || repeats=$((repeats + 1))
+        # "sent" counts the messages that left the computer whole. A pedal
+        # that went away during the transfer may have gone with the last of
+        # them still in its USB buffer, unread: it took that many, or one
+        # fewer, and the record says it failed.
         case "$outcome:$kind" in
             completed:*) [ "$sent" = 495 ] && [ "$taken" = 495 ] ;;
-            failed:unplug*) [ "$sent" = "$taken" ] ;;
+            failed:unplug*) [ "$sent" = "$taken" ] || [ "$sent" = $((taken + 1)) ] ;;
             *) false ;;
         esac || { disagree=$((disagree + 1)); echo "soak $i ($kind): the record says $outcome, $sent sent; the pedal took $taken whole"; }
     done

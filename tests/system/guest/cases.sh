@@ -1576,6 +1576,7 @@ case_pedal_soak() {
     for i in $(seq 1 "$sessions"); do
         wait_until 60 grep -q "^Pedal $i: waiting" /tmp/rec/soak.err || fail "soak: the run did not wait for pedal $i"
         at=$(( RANDOM % 495 + 1 ))
+        ms=0
         case $(( RANDOM % 3 )) in
             0) kind=normal; pedal_plug "soak$i" ;;
             1) kind=pause; ms=$(( 500 + RANDOM % 4501 )); pedal_plug "soak$i" --stop-after "$at" --stop-ms "$ms"; kind="pause $ms ms after $at" ;;
@@ -1585,6 +1586,13 @@ case_pedal_soak() {
         # Its update ends (the record is written before the line that waits
         # for the pedal to go, or for the next).
         wait_until 180 soak_said_times 'messages in [0-9.]* s' "$i" || fail "soak: pedal $i's update did not end within 180 s"
+        # A pedal still there reads what its USB side took before it is
+        # unplugged, as one does before a technician pulls it: one that
+        # paused at the last message still holds it in its buffer when the
+        # updater has seen it leave (the check judges what it took).
+        case $kind in
+            normal | pause*) wait_until $(( ms / 1000 + 10 )) pedal_has_messages 495 || true ;;
+        esac
         pedal_stop > /dev/null
     done
     wait_until 60 grep -q "^Pedal $((sessions + 1)): waiting" /tmp/rec/soak.err || fail "soak: the run did not wait for the next pedal"
