@@ -117,12 +117,15 @@ juce::String CommandLineTool::usage (const juce::String& programName)
     return text
            + "\n"
            + wrappedParagraph ("Exit status with --autoupdate or --no-window: 0 an update completed; 1 the update "
-                               "failed; 2 the program ended while an update ran, or it was stopped; 3 no update ran "
-                               "(no MIDI output could be opened or named, the --file could not be sent, or it was "
-                               "stopped before it began); 4 another copy of the updater is running, nothing was "
-                               "sent. 5 nothing was sent, as the run could not start: without a window, an option "
-                               "it does not know or an option's value that is missing or wrong; with one, no "
-                               "display. --check and --list-outputs: as above. Otherwise, 0.");
+                               "failed; 2 the window was closed while an update ran; 3 no update ran (no MIDI output "
+                               "could be opened or named, the --file could not be sent, or it was stopped before it "
+                               "began); 4 another copy of the updater is running, nothing was sent; 5 the run could "
+                               "not start as asked, nothing was sent (an option unknown, or its value missing or "
+                               "wrong; no display for the window; --json, --log or --repeat where the window would "
+                               "open; a log that cannot be written), or an update's record could not be written to "
+                               "the log. A run that a signal stopped ends by that signal, as the shell sees it: 130 "
+                               "for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP. --check and --list-outputs: as above. "
+                               "Otherwise, 0.");
 }
 
 juce::String CommandLineTool::versionText()
