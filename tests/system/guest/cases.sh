@@ -1252,10 +1252,13 @@ run_bg() {
     local label="$1"
     shift
     rm -f "/tmp/rec/$label.exit"
+    # The exit file appears whole (renamed into place): bg_ended may look
+    # between the shell's making a file and its writing to it.
     ( "$@" &
       echo $! > "/tmp/rec/$label.pid"
       wait $!
-      echo "$? $(uptime_s)" > "/tmp/rec/$label.exit" ) &
+      echo "$? $(uptime_s)" > "/tmp/rec/$label.exit.new"
+      mv "/tmp/rec/$label.exit.new" "/tmp/rec/$label.exit" ) &
 }
 bg_ended() { [ -f "/tmp/rec/$1.exit" ]; }
 # wait_bg LABEL SECONDS: notes LABEL_status once it ended, or kills it and
