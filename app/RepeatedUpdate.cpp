@@ -187,9 +187,11 @@ void RepeatedUpdate::endAfterPedals (bool stoppedWaiting, bool sayStopped)
     // pedals it was asked for (2), or before any (3).
     int status = firstNotCompleted;
 
-    if (status == ExitStatus::completedOrInteractive && pedalsDone == 0)
+    const bool allCompleted = status == ExitStatus::completedOrInteractive;
+
+    if (allCompleted && pedalsDone == 0)
         status = ExitStatus::noTransfer;
-    else if (status == ExitStatus::completedOrInteractive && stoppedWaiting && options.repeatCount > 0 && pedalsDone < options.repeatCount)
+    else if (allCompleted && stoppedWaiting && options.repeatCount > 0 && pedalsDone < options.repeatCount)
         status = ExitStatus::transferInterrupted;
 
     end (status, (sayStopped ? "Stopped while waiting for the pedal to go. " : "") + countsLine (outcomes));

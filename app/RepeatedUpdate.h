@@ -84,7 +84,7 @@ private:
     UnitLog log;
     std::unique_ptr<WindowlessUpdate> update;       // the pedal's update in progress, or the last one
     juce::String goneIdentifier;                    // while waiting for the pedal updated last to go
-    std::array<int, ExitStatus::count> outcomes {};                 // pedals per exit status
+    std::array<int, ExitStatus::count> outcomes {}; // pedals per exit status
     int pedalsDone = 0;
     int firstNotCompleted = 0;                      // its exit status; 0 while every pedal completed
     int stopRequestsSeen;
