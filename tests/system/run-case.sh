@@ -250,6 +250,21 @@ case_start=$(date +%s.%N)
 fact() { awk -v k="$1" '$1 == "FACT" && $2 == k { $1 = ""; $2 = ""; sub(/^ +/, ""); v = $0 } END { print v }' "$work/out/guest.log"; }
 
 # check_recording LABEL KIND LOG FROM TO EXPECT [awk options...]
+
+# json_run_completed FACT WHAT OUTPUT: the JSON lines of a run (the guest's
+# FACT lines) are shown, and must be the start on OUTPUT first, the completed
+# end with status 0 last, and nothing but JSON lines.
+json_run_completed() {
+    local lines
+    lines=$(grep "^FACT $1 " "$work/out/guest.log" | sed "s/^FACT $1 //")
+    sed "s/^/$2, JSON: /" <<< "$lines"
+    head -n 1 <<< "$lines" | grep -q "\"event\": \"start\", .*\"output\": {\"number\": [0-9]*, \"name\": \"$3" \
+        || fail "$2: the first JSON line is not the start on $3"
+    tail -n 1 <<< "$lines" | grep -q '"event": "end", .*"outcome": "completed", "exit_status": 0, .*"sent": 495, "total": 495, ' \
+        || fail "$2: the last JSON line is not the completed end"
+    [ "$(grep -vc '^{"event": ' <<< "$lines")" = 0 ] || fail "$2: standard output holds more than JSON lines"
+}
+
 check_recording() {
     local label="$1" kind="$2" log="$3" from="$4" to="$5" expect="$6"
     shift 6
@@ -569,14 +584,7 @@ check_pedal_user() {
     # alsa-lib's own lines never reach the user, the refused opens included.
     [ "$(fact user_alsa_lines)" = 0 ] || fail "user: $(fact user_alsa_lines) lines of alsa-lib's own on standard error"
     # --json: the start on the pedal, progress, and the end last, with status 0.
-    grep '^FACT noname_json ' "$work/out/guest.log" | sed 's/^FACT noname_json /no output named, JSON: /'
-    grep '^FACT noname_json ' "$work/out/guest.log" | head -n 1 | grep -q '"event": "start", .*"output": {"number": [0-9]*, "name": "Pedal' \
-        || fail "no output named: the first JSON line is not the start on the pedal"
-    grep '^FACT noname_json ' "$work/out/guest.log" | tail -n 1 \
-        | grep -q '"event": "end", .*"outcome": "completed", "exit_status": 0, .*"sent": 495, "total": 495, ' \
-        || fail "no output named: the last JSON line is not the completed end"
-    [ "$(grep '^FACT noname_json ' "$work/out/guest.log" | grep -vc '^FACT noname_json {"event": ')" = 0 ] \
-        || fail "no output named: standard output holds more than JSON lines"
+    json_run_completed noname_json "no output named" Pedal
 }
 
 check_pedal_bench() {
@@ -803,14 +811,7 @@ case "$case_name" in
         said windows | tail -n 1 | grep -q '^495 messages in [0-9.]* s' || fail "the Windows program's last line is not the link line"
         [ "$(said windows_two | head -n 1)" = 'More than one MIDI output matches "virmidi". Nothing was sent.' ] \
             || fail "two outputs: the Windows program does not say that it sent nothing"
-        grep '^FACT windows_json_json ' "$work/out/guest.log" | sed 's/^FACT windows_json_json /Windows, JSON: /'
-        grep '^FACT windows_json_json ' "$work/out/guest.log" | head -n 1 | grep -q '"event": "start", .*"output": {"number": [0-9]*, "name": "Midi Through' \
-            || fail "--json: the first JSON line is not the start on Midi Through"
-        grep '^FACT windows_json_json ' "$work/out/guest.log" | tail -n 1 \
-            | grep -q '"event": "end", .*"outcome": "completed", "exit_status": 0, .*"sent": 495, "total": 495, ' \
-            || fail "--json: the last JSON line is not the completed end"
-        [ "$(grep '^FACT windows_json_json ' "$work/out/guest.log" | grep -vc '^FACT windows_json_json {"event": ')" = 0 ] \
-            || fail "--json: standard output holds more than JSON lines"
+        json_run_completed windows_json_json "Windows --json" "Midi Through"
         [ -z "$(grep '^FACT windows_two_json ' "$work/out/guest.log")" ] || fail "two outputs: something on standard output"
         for label in "Windows(no window)" "Windows(--json)" "Linux(no window)"; do figures "$label"; done
         ;;

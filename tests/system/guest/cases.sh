@@ -1045,10 +1045,8 @@ case_pedal_nowindow() {
     fact window_status "$program_status"
     fact window_run_cs $(( $(now_cs) - t0 ))
     pedal_mark 05
-    # In a real terminal, as a person sees it: one line redrawn in place
-    # (tmux needs the pseudo-terminals' file system, which boot leaves out).
-    mkdir -p /dev/pts
-    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    # In a real terminal, as a person sees it: one line redrawn in place.
+    pts_mounted
     tmux new-session -d -s nowindow -x 100 -y 12 \
         "env -u DISPLAY /mnt/in/Veltrava --no-window --output pedal; echo \"EXIT \$?\"; sleep 600" \
         || fail "tmux did not start"
@@ -1119,8 +1117,7 @@ case_pedal_names() {
     list_lines=$(wc -l < /tmp/rec/names-list.txt)
     pedal_mark 01
     # The list and an update of the pedal in a real terminal.
-    mkdir -p /dev/pts
-    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    pts_mounted
     tmux new-session -d -s nowindow -x 200 -y 40 \
         "env -u DISPLAY /mnt/in/Veltrava --list-outputs; echo \"LIST \$?\"; env -u DISPLAY /mnt/in/Veltrava --no-window --output pedal; echo \"EXIT \$?\"; sleep 600" \
         || fail "tmux did not start"
@@ -1322,9 +1319,8 @@ case_pedal_user() {
     aconnect -x
     rmmod snd_virmidi || fail "cannot unload snd-virmidi"
     make_user
-    # script's terminals (boot leaves this file system out).
-    mkdir -p /dev/pts
-    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    # The stops below run in script's terminals.
+    pts_mounted
     udev_stand_in &
     udev_pid=$!
     wait_until 10 udev_gave seq || fail "the udev stand-in did not give /dev/snd/seq to the audio group"
@@ -1517,8 +1513,7 @@ bench_said_in_times() { [ "$(grep -c -- "$2" "/tmp/rec/$1.err")" -ge "$3" ]; }
 case_pedal_stops() {
     local before
     pedal_setup
-    mkdir -p /dev/pts
-    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+    pts_mounted
     stop_run hup2 HUP 2
     pedal_stop
 

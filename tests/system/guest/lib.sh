@@ -231,6 +231,13 @@ wine_stop() {
 pedal_bin=/mnt/in/pedal_emulator
 pedal_pid=""
 
+# pts_mounted: the pseudo-terminals' file system, which tmux and script need
+# and the boot leaves out.
+pts_mounted() {
+    mkdir -p /dev/pts
+    mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts || fail "cannot mount devpts"
+}
+
 # Nothing loads modules for a new device here (no udev): snd-usb-audio and the
 # sequencer's bridge to raw MIDI ports are loaded beforehand.
 pedal_setup() {
