@@ -133,9 +133,9 @@ private:
     double fraction = 0.0;
     uint64_t messagesSent = 0;
     std::atomic<bool> stopAsked { false };          // stopAfterMessage was called; cleared by Upload
-    std::atomic<bool> stopUndrained { false };
+    std::atomic<bool> stopUndrained { false };      // stopped with messages the device may not have taken
     std::atomic<bool> waitingForReceiver { false }; // the status says waitingText
-    std::atomic<int> failedOn { 0 };                // failOn's result, txSent (0) when none; cleared by Upload      // stopped with messages the device may not have taken
+    std::atomic<int> failedOn { 0 };                // failOn's result, txSent (0) when none; cleared by Upload
     Link link;                                      // under fractionLock
     UploadTiming::Clock::time_point transferStart;  // under fractionLock
     bool transferTimed = false;                     // under fractionLock: link.elapsedSeconds is final
